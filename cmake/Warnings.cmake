@@ -1,0 +1,23 @@
+# Compiler flags shared by every target of the project.
+add_library(plotvane_flags INTERFACE)
+target_compile_options(plotvane_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+  -Wno-missing-field-initializers)
+if(PLOTVANE_WERROR)
+  target_compile_options(plotvane_flags INTERFACE -Werror)
+endif()
+if(PLOTVANE_SANITIZE)
+  target_compile_options(plotvane_flags INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(plotvane_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(PLOTVANE_FUZZ)
+  target_compile_options(plotvane_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(plotvane_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds a library built from every source below `dir` (new files are picked up on the next build).
+function(plotvane_library name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC plotvane_flags)
+endfunction()

@@ -1,0 +1,53 @@
+// File readers of the CAD library: DXF, HPGL/PLT and Adobe Illustrator drawings.
+//
+// A reader turns a file's bytes into a ring of VectGroups (one per layer, pen or Illustrator layer)
+// holding the file's items in the library layout (see docs/import-conventions.md):
+//   - every item is a Vect of code 2001 (polyline), 2003 (circle), 2004 (cubic Bezier chain) or
+//     2005 (circular or elliptic arc, or full ellipse);
+//   - `a`,`b` hold the lower-left and `cx`,`cy` the upper-right corner of the item's box, `rot` its
+//     rotation in radians; the Segs hold the points and, for 2005, `startAngle` (start, radians)
+//     and `endAngle` (signed sweep, radians).
+// A group's `vects` cursor rests on its first item, an item's `segs` cursor on its first Seg, and
+// the returned group is the first layer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/records.h"
+
+namespace cad {
+
+// What a reader passed over, for the one report the program gives the user.
+struct ImportReport {
+    struct Skipped {
+        std::string kind;  // e.g. "TEXT", "HATCH", "LB"
+        int count = 0;
+    };
+    std::vector<Skipped> skipped;  // in order of first meeting
+    std::string error;             // why nothing could be read (empty when something was read)
+
+    void skip(std::string_view kind, int n = 1);
+};
+
+struct ReadOptions {
+    double scale = 1016;       // the program passes 1016
+    int flag = 1;              // the program passes 1
+    double tolerance = 1e-6;   // greatest allowed distance when a curve is approximated
+};
+
+// Each returns the first group of the ring, or null when the bytes yield no item.
+VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportReport& report);
+VectGroup* readHpgl(std::string_view bytes, const ReadOptions& options, ImportReport& report);
+VectGroup* readAi(std::string_view bytes, const ReadOptions& options, ImportReport& report);
+
+}  // namespace cad
+
+// Reads the file at `path`; the reader is chosen by the file's content and extension.
+// Returns null when the file cannot be read or yields nothing.
+VectGroup* Plotvane_ImportVectGraph(const char* path, double scale, int flag, double tolerance);
+// The same, also telling what was skipped and why nothing was read.
+VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, double tolerance,
+                                      cad::ImportReport* report);

@@ -1,0 +1,53 @@
+// The command-line front end: plotvane-cli SUBCOMMAND ARGS...
+// It never asks questions and never writes the settings store. Exit status: 0 success,
+// 1 unusable command line (a usage line is printed), 2 the program refused (its message is
+// printed on standard error).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/ports.h"
+
+namespace pv::cli {
+
+// The Ui port of the command line: messages go to standard error, questions are answered
+// No (or Cancel), dialogs and file dialogs are cancelled.
+class CliUi : public Ui {
+public:
+    explicit CliUi(std::ostream& err) : err_(err) {}
+    Answer messageBox(const std::string& text, Buttons buttons) override;
+    std::optional<std::string> fileDialog(FileDialog& dialog) override;
+    void setStatus(int, const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    bool runDialog(DialogModel&) override { return false; }
+    void requestRepaint() override {}
+
+    int messageCount = 0;  // message boxes shown so far
+
+private:
+    std::ostream& err_;
+};
+
+struct Context {
+    std::vector<std::string> args;  // the subcommand's own arguments (global options removed)
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Subcommands; each returns the exit status.
+int cmdConvert(Context& ctx);
+int cmdInfo(Context& ctx);
+int cmdExport(Context& ctx);
+int cmdListing(Context& ctx);
+
+// Entry point used by main() and by the tests.
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// True when `args` asks for help; prints `usage` to `out` then.
+bool wantsHelp(const std::vector<std::string>& args, const char* usage, std::ostream& out);
+// Prints "usage: ..." on `err` and returns 1.
+int usageError(const char* usage, std::ostream& err, const std::string& why = {});
+
+}  // namespace pv::cli

@@ -1,0 +1,17 @@
+// Run-state flags shared by the view, the simulation and the document commands.
+#pragma once
+
+namespace pv {
+
+struct RunState {
+    bool simulating = false;    // a machining simulation is running
+    bool exiting = false;       // the user is leaving the program
+    bool redrawEnabled = false; // the view may draw the drawing
+    bool locked = false;        // the view's picture is locked
+
+    void reset() { *this = RunState{}; }
+};
+
+RunState& runState();
+
+}  // namespace pv

@@ -1,0 +1,90 @@
+// Scripted fakes of the core's ports: queued answers, and a record of every prompt and call.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ports.h"
+
+namespace pv::test {
+
+class FakeUi : public Ui {
+public:
+    struct Message {
+        std::string text;
+        Buttons buttons;
+    };
+
+    // Answers given in order; when the queue is empty a message box answers Ok/Yes, a file
+    // dialog is cancelled and a dialog is cancelled.
+    std::deque<Answer> answers;
+    std::deque<std::optional<std::string>> files;
+    // Each dialog answer may edit the model before answering.
+    std::deque<std::function<bool(DialogModel&)>> dialogs;
+
+    std::vector<Message> messages;
+    std::vector<FileDialog> fileDialogs;
+    std::vector<std::string> dialogNames;
+    std::vector<std::string> titles;
+    std::string status[3];
+    std::vector<std::string> statusHistory;  // every text put into pane 0
+    int repaints = 0;
+
+    Answer messageBox(const std::string& text, Buttons buttons) override;
+    std::optional<std::string> fileDialog(FileDialog& dialog) override;
+    void setStatus(int pane, const std::string& text) override;
+    void setTitle(const std::string& title) override;
+    bool runDialog(DialogModel& model) override;
+    void requestRepaint() override { ++repaints; }
+
+    std::string title() const { return titles.empty() ? std::string() : titles.back(); }
+};
+
+class RecordingCanvas : public Canvas {
+public:
+    std::vector<std::string> calls;  // e.g. "pen 0 1 255,0,0", "move 1 2", "line 3 4"
+    Size size{800, 600};
+
+    void setPen(const Pen& pen) override;
+    void moveTo(int x, int y) override;
+    void lineTo(int x, int y) override;
+    void ellipse(int left, int top, int right, int bottom) override;
+    void fillRect(int left, int top, int right, int bottom, Color color) override;
+    Size clientSize() const override { return size; }
+};
+
+class InstantDelay : public Delay {
+public:
+    int calls = 0;
+    std::function<void(int step)> onWait;  // lets a test inject a key or command at a step
+    void wait(int) override {
+        ++calls;
+        if (onWait) onWait(calls);
+    }
+};
+
+// Puts every process-wide value back to its start value; tests call it in SetUp.
+void resetGlobals();
+
+// A fresh empty folder below the build tree's temporary area, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+
+}  // namespace pv::test
