@@ -31,3 +31,14 @@ Settings& settings();
 inline const char* say(const char* zh, const char* en) { return settings().chinese ? zh : en; }
 
 }  // namespace pv
+
+namespace pv {
+
+// Path of the settings store file: $XDG_CONFIG_HOME/Dezavaduvu/registry.ini (default ~/.config).
+std::string settingsStorePath();
+// Reads the settings from the store (once, at start-up); missing values keep their defaults.
+void readSettings();
+// Writes the settings back (Exit and close); a write that fails writes nothing and says nothing.
+void writeSettings();
+
+}  // namespace pv

@@ -1,0 +1,20 @@
+// The pvn drawing text: writer and reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "document/doc.h"
+#include "platform/ports.h"
+
+namespace pv {
+
+// Builds the pvn text of `doc.groups` into `doc.text` and copies it to the shared docText.
+void writePvn(CDezavaduvuDoc& doc);
+
+// Reads a pvn text into `doc` (rebuilding importGroups and groups, the extents, zeroX/zeroY and
+// the four motion texts). On failure tells the user through `ui`, empties the document text,
+// docText and savedText and returns false.
+bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui);
+
+}  // namespace pv
