@@ -1,0 +1,601 @@
+#include "document/import.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "document/model.h"
+#include "document/order.h"
+#include "document/pvn.h"
+#include "document/state.h"
+
+namespace pv {
+
+namespace {
+
+std::function<void()>& viewResetHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Library radians to the program's degrees, as the program has always converted them.
+double libDegrees(double radians) { return radians * 180 / 3.1415926; }
+
+// True when a whole-degree truncation of `deg` is exactly `whole` (no int conversion, so any
+// value the library delivers is safe).
+bool truncatesTo(double deg, double whole) { return std::trunc(deg) == whole; }
+
+// Library box of an item: a,b lower-left; cx,cy upper-right.
+struct Box {
+    double left, bottom, right, top;
+    double width() const { return right - left; }
+    double height() const { return top - bottom; }
+};
+Box boxOf(const Vect& item) { return {item.a, item.b, item.cx, item.cy}; }
+
+bool isSquare(const Box& box) { return std::fabs(box.width() - box.height()) <= 0.001; }
+
+// Rotation of an ellipse in the model (degrees) from the library's rotation (radians).
+double modelRotation(double libRot) {
+    const double r = libDegrees(libRot);
+    return (0 < r && r <= 180) ? 180 - r : -r;
+}
+
+bool isFullEllipse(const Vect& item) {
+    if (!item.segs) return false;
+    return truncatesTo(libDegrees(item.segs->startAngle), 360) &&
+           truncatesTo(libDegrees(item.segs->endAngle), -360);
+}
+
+// Places figures into one group of importGroups: the group's first Vect is used by the first
+// figure, every later figure gets a new Vect inserted after the cursor.
+class GroupBuilder {
+public:
+    explicit GroupBuilder(VectGroup* group) : group_(group) {
+        group_->vects = Plotvane_NewVect();
+        group_->vects->segs = Plotvane_NewSeg();
+        importState().figureCount = 0;
+    }
+
+    // The Vect the next figure or jump goes into; `isNew` tells whether it was inserted.
+    Vect* take(bool& isNew) {
+        ImportState& st = importState();
+        isNew = st.figureCount != 0;
+        if (!isNew) {
+            st.figureCount = 1;
+            return group_->vects;
+        }
+        Vect* v = Plotvane_NewVect();
+        v->segs = Plotvane_NewSeg();
+        Plotvane_ItemInsertAfter(group_->vects, v);
+        group_->vects = v;
+        return v;
+    }
+
+    // A jump from (px, py) to (sx, sy) when the two differ by more than 0.001 in x or y.
+    void jumpIfApart(double px, double py, double sx, double sy) {
+        if (!(sx - px > 0.001 || px - sx > 0.001 || sy - py > 0.001 || py - sy > 0.001)) return;
+        bool isNew = false;
+        Vect* v = take(isNew);
+        v->type = VECT_LINE;
+        v->pathFlag = PATH_EMPTY;
+        Seg* s = v->segs;
+        s->startX = px;
+        s->startY = py;
+        s->endX = sx;
+        s->endY = sy;
+    }
+
+    // Leaves the cursor on the group's first figure.
+    void finish() { group_->vects = group_->vects->next ? group_->vects->next : group_->vects; }
+
+private:
+    VectGroup* group_;
+};
+
+// Copies the library Segs into `v`'s Seg ring (its first Seg is already there), passing each pair
+// through `fill(target, source)`; the cursor stays on the first Seg.
+template <class F>
+void copySegs(Vect* v, const Seg* from, F&& fill) {
+    Seg* head = v->segs;
+    Seg* cur = nullptr;
+    forEachMember(from, [&](const Seg& s) {
+        Seg* t = head;
+        if (cur) {
+            t = Plotvane_NewSeg();
+            Plotvane_ItemInsertAfter(cur, t);
+        }
+        fill(*t, s);
+        cur = t;
+    });
+    v->segs = head;
+}
+
+void copyPoints(Seg& t, const Seg& s) {
+    t.startX = s.startX;
+    t.startY = s.startY;
+    t.endX = s.endX;
+    t.endY = s.endY;
+}
+
+void setEllipse(Vect& v, const Vect& item, const Box& box) {
+    v.clockwise = 0;
+    v.a = box.width() * 0.5;
+    v.b = box.height() * 0.5;
+    v.cx = box.left + v.a;
+    v.cy = box.bottom + v.b;
+    v.rot = modelRotation(item.rot);
+}
+
+// ---- DXF ----
+
+// Order candidate of a library item; extends the extents as the item's box says.
+OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
+    OrderCandidate c;
+    const Box box = boxOf(item);
+    switch (Plotvane_GetItemType(&item)) {
+    case VECT_LINE:
+    case VECT_BEZIER:
+        if (item.segs) {
+            const Seg* last = lastMember(item.segs);
+            c = {item.segs->startX, item.segs->startY, last->endX, last->endY};
+            forEachMember(item.segs,
+                          [&](const Seg& s) { ext.extend(s.startX, s.endX, s.startY, s.endY); });
+        }
+        break;
+    case VECT_CIRC: {
+        const double y = box.bottom + box.height() * 0.5;
+        c = {box.left, y, box.left, y};
+        ext.extend(box.left, box.right, box.bottom, box.top);
+        break;
+    }
+    case VECT_ELLIPTIC: {
+        const double s = item.segs ? item.segs->startAngle : 0;
+        const double sweep = item.segs ? item.segs->endAngle : 0;
+        if (isSquare(box)) {
+            const double r = box.width() / 2;
+            const double x0 = box.left + r, y0 = box.bottom + r;
+            const double e = s + sweep;
+            c = {x0 + r * std::cos(s), y0 - r * std::sin(s), x0 + r * std::cos(e),
+                 y0 - r * std::sin(e)};
+            ext.extend(box.left, box.right, box.bottom, box.top);
+            break;
+        }
+        const double a = box.width() / 2;
+        const double x0 = box.left + a, y0 = box.bottom + box.height() / 2;
+        if (isFullEllipse(item)) {
+            const double rdeg = libDegrees(item.rot);
+            const double R = item.rot;
+            if (-90 <= rdeg && rdeg <= 90) {
+                c.sx = x0 - a * std::cos(R);
+                c.sy = y0 + a * std::sin(R);
+            } else {
+                c.sx = x0 + a * std::cos(R);
+                c.sy = y0 - a * std::sin(R);
+            }
+            c.ex = c.sx;
+            c.ey = c.sy;
+        } else {
+            // An elliptic arc starts and ends where its own angles say (library angles are the
+            // negated parametric angles), so that a chain of arcs is followed like a polyline.
+            const double b = box.height() / 2;
+            const double rot = modelRotation(item.rot);
+            const Point p = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s));
+            const Point q = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s + sweep));
+            c = {p.x, p.y, q.x, q.y};
+        }
+        ext.extend(box.left, box.right, y0 - a, y0 + a);
+        break;
+    }
+    default:
+        break;
+    }
+    return c;
+}
+
+// Fills `v` with a DXF library item converted into the program's codes.
+void convertDxfItem(Vect& v, const Vect& item) {
+    const Box box = boxOf(item);
+    switch (Plotvane_GetItemType(&item)) {
+    case VECT_LINE:
+    case VECT_BEZIER:
+        v.type = Plotvane_GetItemType(&item) == VECT_LINE ? VECT_LINE : VECT_BEZIER;
+        v.pathFlag = PATH_CUT;
+        copySegs(&v, item.segs, copyPoints);
+        break;
+    case VECT_CIRC:
+        v.type = VECT_CIRC;
+        v.clockwise = 0;
+        v.cx = box.left + box.width() * 0.5;
+        v.cy = box.bottom + box.height() * 0.5;
+        v.r = box.height() * 0.5;
+        break;
+    case VECT_ELLIPTIC: {
+        const double H = item.segs ? libDegrees(item.segs->startAngle) : 0;
+        const double E = item.segs ? libDegrees(item.segs->endAngle) : 0;
+        if (isSquare(box)) {
+            v.type = VECT_ARC;
+            v.a = 360 - H;
+            if (E < 0) {
+                v.clockwise = 0;
+                v.b = v.a - E;
+                if (v.b >= 360) v.b -= 360;
+            } else {
+                v.clockwise = 1;
+                v.b = v.a - E;
+                if (v.b < 0) v.b += 360;
+            }
+            v.r = box.width() * 0.5;
+            v.cx = box.left + v.r;
+            v.cy = box.bottom + v.r;
+        } else if (isFullEllipse(item)) {
+            v.type = VECT_ELLIPSE;
+            setEllipse(v, item, box);
+        } else {
+            v.type = VECT_EARC;
+            setEllipse(v, item, box);
+            Seg& s = *v.segs;
+            if (E < 0) {
+                s.startAngle = 360 - H;
+                s.endAngle = s.startAngle - E;
+            } else {
+                s.endAngle = 360 - H;
+                s.startAngle = s.endAngle + E;
+            }
+        }
+        break;
+    }
+    default:  // VECT_OTHER: the figure stays unfilled
+        break;
+    }
+}
+
+bool dxfPlaceable(const Vect& item) {
+    switch (Plotvane_GetItemType(&item)) {
+    case VECT_LINE:
+    case VECT_BEZIER:
+        return item.segs != nullptr;
+    case VECT_OTHER:
+    case VECT_CIRC:
+    case VECT_ELLIPTIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGroup, Ui& ui) {
+    ImportState& st = importState();
+    Extents& ext = drawing().extents;
+    std::vector<Vect*> items;
+    std::vector<OrderCandidate> cands;
+    forEachMember(libGroup.vects, [&](Vect& item) {
+        items.push_back(&item);
+        item.pathFlag = static_cast<std::int32_t>(items.size());
+        cands.push_back(dxfCandidate(item, ext));
+    });
+
+    NearestOrder order(std::move(cands));
+    int running = 0;
+    for (int pass = 0; pass < order.size(); ++pass) {
+        const int i = order.choose(st.orderX, st.orderY, st.orderPasses == 0);
+        if (i < 0) break;
+        const OrderCandidate& c = order.candidate(i);
+        st.placeX = c.sx;
+        st.placeY = c.sy;
+        const Vect& item = *items[i];
+        if (dxfPlaceable(item)) {
+            builder.jumpIfApart(st.orderX, st.orderY, st.placeX, st.placeY);
+            bool isNew = false;
+            Vect* v = builder.take(isNew);
+            if (isNew) v->segs->number = ++running;
+            convertDxfItem(*v, item);
+        } else {
+            ui.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
+        }
+        st.orderX = c.ex;
+        st.orderY = c.ey;
+        order.take(i);
+        ++st.orderPasses;
+    }
+    Plotvane_DeleteChain(doc.orderCandidates);
+    doc.orderCandidates = Plotvane_NewVect();
+}
+
+// ---- PLT and AI ----
+
+// Places a group in file order; `scale` turns a library coordinate into drawing units and
+// `allowed` says which kinds the format converts.
+template <class Scale>
+void placeInFileOrder(GroupBuilder& builder, const VectGroup& libGroup, Scale scale,
+                      bool allowBezier) {
+    ImportState& st = importState();
+    Extents& ext = drawing().extents;
+    const std::int32_t kind = Plotvane_GetItemType(libGroup.vects);
+    const bool known = kind == VECT_LINE || (allowBezier && kind == VECT_BEZIER);
+    forEachMember(libGroup.vects, [&](const Vect& item) {
+        bool isNew = false;
+        if (!known || !item.segs) {
+            builder.take(isNew);  // left unfilled
+            return;
+        }
+        builder.jumpIfApart(st.placeX, st.placeY, scale(item.segs->startX),
+                            scale(item.segs->startY));
+        Vect* v = builder.take(isNew);
+        v->type = kind;
+        v->pathFlag = PATH_CUT;
+        copySegs(v, item.segs, [&](Seg& t, const Seg& s) {
+            t.startX = scale(s.startX);
+            t.startY = scale(s.startY);
+            t.endX = scale(s.endX);
+            t.endY = scale(s.endY);
+            ext.extend(t.startX, t.endX, t.startY, t.endY);
+            st.placeX = t.endX;
+            st.placeY = t.endY;
+        });
+    });
+}
+
+// ---- Conversion to the document ----
+
+void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
+    d.segs->number = f.segs ? f.segs->number : 0;
+    switch (f.type) {
+    case VECT_LINE:
+    case VECT_BEZIER:
+        d.type = f.type;
+        if (f.type == VECT_LINE) d.pathFlag = f.pathFlag;
+        copySegs(&d, f.segs, [&](Seg& t, const Seg& s) {
+            t.startX = s.startX - zx;
+            t.startY = s.startY - zy;
+            t.endX = s.endX - zx;
+            t.endY = s.endY - zy;
+        });
+        break;
+    case VECT_CIRC:
+        d.type = f.type;
+        d.cx = f.cx - zx;
+        d.cy = f.cy - zy;
+        d.r = f.r;
+        d.clockwise = f.clockwise;
+        break;
+    case VECT_ARC:
+        d.type = f.type;
+        d.a = f.a;
+        d.b = f.b;
+        d.cx = f.cx - zx;
+        d.cy = f.cy - zy;
+        d.r = f.r;
+        d.clockwise = f.clockwise;
+        break;
+    case VECT_ELLIPSE:
+    case VECT_EARC:
+        d.type = f.type;
+        d.a = f.a;
+        d.b = f.b;
+        d.rot = f.rot;
+        d.cx = f.cx - zx;
+        d.cy = f.cy - zy;
+        d.clockwise = f.clockwise;
+        if (f.type == VECT_EARC && f.segs) {
+            d.segs->startAngle = f.segs->startAngle;
+            d.segs->endAngle = f.segs->endAngle;
+        }
+        break;
+    default:
+        d.type = VECT_UNIDENTIFIED;
+        break;
+    }
+}
+
+void convertToDocument(CDezavaduvuDoc& doc) {
+    DrawingState& dr = drawing();
+    Plotvane_DeleteChain(doc.groups);
+    doc.groups = Plotvane_NewVectGroup();
+    const Extents& e = dr.extents;
+    dr.zeroX = e.minX + (e.maxX - e.minX) * 0.5;
+    dr.zeroY = e.minY + (e.maxY - e.minY) * 0.5;
+    const double zx = dr.zeroX, zy = dr.zeroY;
+
+    VectGroup* first = doc.groups;
+    VectGroup* last = nullptr;
+    walkRing(doc.importGroups, [&](const VectGroup& ig) {
+        VectGroup* dg = first;
+        if (last) {
+            dg = Plotvane_NewVectGroup();
+            Plotvane_ItemInsertAfter(last, dg);
+        }
+        last = dg;
+        dg->number = ig.number;
+        Vect* head = nullptr;
+        Vect* cur = nullptr;
+        forEachMember(ig.vects, [&](const Vect& f) {
+            Vect* d = Plotvane_NewVect();
+            d->segs = Plotvane_NewSeg();
+            if (cur) {
+                Plotvane_ItemInsertAfter(cur, d);
+            } else {
+                head = d;
+            }
+            cur = d;
+            convertFigure(*d, f, zx, zy);
+        });
+        dg->vects = head;
+    });
+    // Walks of the drawing start at groups.next, so the group converted first comes last.
+    doc.groups = first;
+    writePvn(doc);
+}
+
+std::string skippedText(const cad::ImportReport& report) {
+    std::string list;
+    for (const auto& s : report.skipped) {
+        if (!list.empty()) list += ", ";
+        list += s.kind + " " + std::to_string(s.count);
+    }
+    return std::string(say("已跳过不支持的图元：", "Skipped unsupported entities: ")) + list;
+}
+
+const char* kindName(ImportKind kind) {
+    switch (kind) {
+    case ImportKind::Dxf:
+        return "dxf";
+    case ImportKind::Plt:
+        return "PLT";
+    case ImportKind::Ai:
+        return "ai";
+    }
+    return "";
+}
+
+}  // namespace
+
+VectGroup* readWithLibrary(const std::string& path, double tolerance, cad::ImportReport& report) {
+    return Plotvane_ImportVectGraphEx(path.c_str(), 1016, 1, tolerance, &report);
+}
+
+double importTolerance(ImportKind kind) { return kind == ImportKind::Dxf ? 1e-6 : 1e-4; }
+
+bool importKindOf(const std::string& path, ImportKind& kind) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = name.substr(dot + 1);
+    if (ext == "dxf") {
+        kind = ImportKind::Dxf;
+    } else if (ext == "PLT" || ext == "plt") {
+        kind = ImportKind::Plt;
+    } else if (ext == "ai") {
+        kind = ImportKind::Ai;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
+                 const cad::ImportReport& report, Ui& ui) {
+    if (!items) {
+        // The file is read before anything is reset, so a file that yields nothing leaves the
+        // drawing as it was.
+        ui.messageBox(say("图像为空！", "The image is empty!"), Buttons::Ok);
+        ui.setStatus(0, say("就绪", "Ready"));
+        if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);
+        return false;
+    }
+    DrawingState& dr = drawing();
+    ImportState& st = importState();
+    const bool dxf = kind == ImportKind::Dxf;
+
+    if (dr.sourceKind == "pvn") {
+        st.groupCount = 0;
+        dr.extents.reset();
+        st.placeX = st.placeY = 0;
+    }
+    dr.sourceKind = kindName(kind);
+    bool intoCurrent = false;
+    if (st.groupCount == 0) {
+        doc.resetGroups();
+        doc.importGroups->number = dxf ? ++st.groupNumber : 0;
+        intoCurrent = true;
+    }
+    Plotvane_DeleteChain(doc.graph->groups);
+    doc.graph->groups = items;
+
+    const double plotUnit = settings().plotUnit;
+    forEachMember(items, [&](VectGroup& libGroup) {
+        VectGroup* g = doc.importGroups;
+        if (!intoCurrent) {
+            g = Plotvane_NewVectGroup();
+            g->number = dxf ? ++st.groupNumber : 0;
+            Plotvane_ItemInsertAfter(doc.importGroups, g);
+            doc.importGroups = g;
+        }
+        intoCurrent = false;
+        GroupBuilder builder(g);
+        switch (kind) {
+        case ImportKind::Dxf:
+            placeDxfGroup(doc, builder, libGroup, ui);
+            break;
+        case ImportKind::Plt:
+            placeInFileOrder(builder, libGroup, [&](double v) { return v / plotUnit; }, false);
+            break;
+        case ImportKind::Ai:
+            placeInFileOrder(builder, libGroup, [](double v) { return v * 25.4 / 72; }, true);
+            break;
+        }
+        builder.finish();
+        ++st.groupCount;
+    });
+    if (dxf) ++st.groupCount;
+
+    convertToDocument(doc);
+    if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);
+    return true;
+}
+
+bool importFile(CDezavaduvuDoc& doc, ImportKind kind, const std::string& path, Ui& ui,
+                const ImportReader& reader) {
+    cad::ImportReport report;
+    const double tol = importTolerance(kind);
+    VectGroup* items = reader ? reader(path, tol, report) : readWithLibrary(path, tol, report);
+    return importItems(doc, kind, items, report, ui);
+}
+
+void askPlotUnit(Ui& ui) {
+    CSetUnit dialog;
+    if (!ui.runDialog(dialog)) return;
+    // A zero or non-finite divisor would turn every coordinate into inf or NaN.
+    if (!std::isfinite(dialog.value) || dialog.value == 0) return;
+    settings().plotUnit = dialog.value;
+}
+
+bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const ImportReader& reader) {
+    ImportKind kind{};
+    if (!importKindOf(path, kind)) {
+        ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        return false;
+    }
+    if (kind == ImportKind::Plt) askPlotUnit(ui);
+    DrawingState& dr = drawing();
+    std::string previous = dr.sourcePath;
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    dr.sourcePath = ec ? path : full.string();
+    if (importFile(doc, kind, path, ui, reader)) return true;
+    dr.sourcePath = std::move(previous);
+    return false;
+}
+
+std::string importFilterText() {
+    return say("AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
+               "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||",
+               "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
+               "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
+}
+
+void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
+    if (viewResetHook()) viewResetHook()();
+    runState().simulating = false;
+    runState().redrawEnabled = true;
+
+    FileDialog dialog;
+    dialog.filter = importFilterText();
+    ImportState& st = importState();
+    dialog.filterIndex = st.importFilter + 1;
+    const auto path = ui.fileDialog(dialog);
+    if (!path) return;
+    st.importFilter = dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
+
+    ui.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
+    importPath(doc, *path, ui, reader);
+    ui.requestRepaint();
+}
+
+void setImportViewReset(std::function<void()> hook) { viewResetHook() = std::move(hook); }
+
+}  // namespace pv

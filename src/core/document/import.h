@@ -1,0 +1,74 @@
+// Import of DXF, HPGL plotter (PLT) and Adobe Illustrator (AI) drawings into the document.
+//
+// The CAD library reads the file into its own items; the import scales them into drawing units,
+// orders the figures of every DXF layer by nearest neighbour, inserts jumps between figures that
+// do not meet, converts the library's elliptic items, centres the whole drawing on the middle of
+// its extents and writes the pvn text into docText. Imports add up until New or Open.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cad/import.h"
+#include "document/doc.h"
+#include "platform/ports.h"
+
+namespace pv {
+
+enum class ImportKind { Dxf, Plt, Ai };
+
+// The library's reading of one file: returns its ring of groups (owned by the caller from then
+// on) or null, and says in `report` what it passed over.
+using ImportReader =
+    std::function<VectGroup*(const std::string& path, double tolerance, cad::ImportReport& report)>;
+
+// Reads through the CAD library (scale 1016, flag 1).
+VectGroup* readWithLibrary(const std::string& path, double tolerance, cad::ImportReport& report);
+
+// Tolerance handed to the library: 1e-6 for DXF, 1e-4 for PLT and AI.
+double importTolerance(ImportKind kind);
+
+// The import kind of a file name by its extension, compared exactly: "dxf", "PLT" or "plt",
+// "ai". False for any other.
+bool importKindOf(const std::string& path, ImportKind& kind);
+
+// Converts a library result into the drawing. Takes ownership of `items` (it becomes
+// doc.graph->groups). When `items` is null the drawing, docText, the extents and the import
+// state stay exactly as they were and the user is told the image is empty. Skipped entities are
+// reported once. Returns true when the drawing was replaced or added to.
+bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
+                 const cad::ImportReport& report, Ui& ui);
+
+// Reads `path` with `reader` (the library when empty) and imports it as `kind`.
+bool importFile(CDezavaduvuDoc& doc, ImportKind kind, const std::string& path, Ui& ui,
+                const ImportReader& reader = {});
+
+// The drawing-unit dialog of the PLT import: one number, 1016 every time it opens. OK stores it
+// in plotUnit; any other way out keeps plotUnit.
+class CSetUnit : public DialogModel {
+public:
+    static constexpr int kEditId = 1030;
+    std::string dialogName() const override { return "SETUNIT"; }
+    double value = 1016;
+};
+
+// Asks for the PLT unit: OK with a usable number sets plotUnit, anything else keeps it.
+void askPlotUnit(Ui& ui);
+
+// Imports `path` by its extension as the Import command does after its file dialog: "Failed to
+// open file" for an unknown extension, the unit dialog before a PLT import. Sets sourcePath.
+bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui,
+                const ImportReader& reader = {});
+
+// The Import command (32841): resets the view, asks for the file and imports it, then asks for
+// a repaint.
+void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader = {});
+
+// The view's part of an import: zoom 1, pan, drag and shift offsets 0, origin margins at the
+// window centre. The view installs it; until then the command only resets the run flags.
+void setImportViewReset(std::function<void()> hook);
+
+// Filter texts of the import dialog in the language in force.
+std::string importFilterText();
+
+}  // namespace pv

@@ -1,0 +1,200 @@
+#include "document/order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace pv {
+
+// Kept out of line so that every distance, the points' and the boxes' lower bounds alike, is
+// computed by the same instructions: the tree's pruning relies on that (see searchTree).
+[[gnu::noinline]] double orderDistance(double x, double y, double sx, double sy) {
+    const double dx = sx - x;
+    const double dy = sy - y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool orderNearer(double d, int i, double best, int bestIndex) {
+    if (bestIndex < 0) return true;
+    const bool dn = std::isnan(d), bn = std::isnan(best);
+    if (dn || bn) return dn && bn ? i > bestIndex : bn;
+    if (d < best) return true;
+    return d == best && i > bestIndex;
+}
+
+bool orderFarther(double d, int i, double best, int bestIndex) {
+    if (bestIndex < 0) return true;
+    const bool dn = std::isnan(d), bn = std::isnan(best);
+    if (dn || bn) return dn && bn ? i > bestIndex : bn;
+    if (d > best) return true;
+    return d == best && i > bestIndex;
+}
+
+namespace {
+constexpr int kLeafSize = 8;
+}
+
+NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
+    : cands_(std::move(candidates)),
+      taken_(cands_.size(), 0),
+      eligible_(cands_.size(), 0),
+      pos_(cands_.size(), -1) {
+    const int n = size();
+    for (int i = 0; i < n; ++i) {
+        if (std::isfinite(cands_[i].sx) && std::isfinite(cands_[i].sy)) {
+            perm_.push_back(i);
+        } else {
+            odd_.push_back(i);
+        }
+    }
+    if (!perm_.empty()) {
+        nodes_.reserve(2 * perm_.size() / kLeafSize + 2);
+        build(0, static_cast<int>(perm_.size()));
+        for (int k = 0; k < static_cast<int>(perm_.size()); ++k) pos_[perm_[k]] = k;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!heldBack(i)) setEligible(i, true);
+    }
+}
+
+bool NearestOrder::heldBack(int i) const {
+    const int p = pred(i);
+    return !taken_[p] && cands_[i].sx == cands_[p].ex && cands_[i].sy == cands_[p].ey;
+}
+
+int NearestOrder::build(int lo, int hi) {
+    const int id = static_cast<int>(nodes_.size());
+    nodes_.push_back(Node{});
+    Node node{};
+    node.lo = lo;
+    node.hi = hi;
+    node.minX = node.minY = INFINITY;
+    node.maxX = node.maxY = -INFINITY;
+    for (int k = lo; k < hi; ++k) {
+        const OrderCandidate& c = cands_[perm_[k]];
+        node.minX = std::min(node.minX, c.sx);
+        node.maxX = std::max(node.maxX, c.sx);
+        node.minY = std::min(node.minY, c.sy);
+        node.maxY = std::max(node.maxY, c.sy);
+    }
+    if (hi - lo > kLeafSize) {
+        const bool byX = node.maxX - node.minX >= node.maxY - node.minY;
+        const int mid = lo + (hi - lo) / 2;
+        std::nth_element(perm_.begin() + lo, perm_.begin() + mid, perm_.begin() + hi,
+                         [&](int p, int q) {
+                             return byX ? cands_[p].sx < cands_[q].sx : cands_[p].sy < cands_[q].sy;
+                         });
+        node.left = build(lo, mid);
+        node.right = build(mid, hi);
+    }
+    nodes_[id] = node;
+    return id;
+}
+
+void NearestOrder::setEligible(int i, bool on) {
+    if ((eligible_[i] != 0) == on) return;
+    eligible_[i] = on ? 1 : 0;
+    const int delta = on ? 1 : -1;
+    eligibleCount_ += delta;
+    const int p = pos_[i];
+    if (p < 0) return;
+    int id = 0;
+    while (id >= 0) {
+        Node& node = nodes_[id];
+        node.alive += delta;
+        if (node.left < 0) break;
+        id = p < nodes_[node.left].hi ? node.left : node.right;
+    }
+}
+
+void NearestOrder::take(int i) {
+    if (taken_[i]) return;
+    taken_[i] = 1;
+    ++takenCount_;
+    setEligible(i, false);
+    const int s = succ(i);
+    if (!taken_[s] && !heldBack(s)) setEligible(s, true);
+}
+
+int NearestOrder::scan(double x, double y, bool farthest, bool useSkip) const {
+    int bestIndex = -1;
+    double best = 0;
+    for (int i = 0; i < size(); ++i) {
+        if (taken_[i] || (useSkip && !eligible_[i])) continue;
+        const double d = orderDistance(x, y, cands_[i].sx, cands_[i].sy);
+        if (farthest ? orderFarther(d, i, best, bestIndex) : orderNearer(d, i, best, bestIndex)) {
+            best = d;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+// Nearest eligible start point in the tree. A box is passed over only when the distance to its
+// nearest point is strictly larger than the best so far: every rounding step of orderDistance is
+// monotone, so no point inside can then come out nearer or equal, and ties stay with the later
+// candidate exactly as in a walk over all of them.
+int NearestOrder::searchTree(double x, double y) const {
+    int bestIndex = -1;
+    double best = 0;
+    if (nodes_.empty() || nodes_[0].alive == 0) return -1;
+    auto bound = [&](const Node& n) {
+        return orderDistance(x, y, std::clamp(x, n.minX, n.maxX), std::clamp(y, n.minY, n.maxY));
+    };
+    struct Item {
+        int id;
+        double bound;
+    };
+    Item stack[128];
+    int top = 0;
+    stack[top++] = {0, bound(nodes_[0])};
+    while (top > 0) {
+        const Item it = stack[--top];
+        const Node& node = nodes_[it.id];
+        if (node.alive == 0) continue;
+        if (bestIndex >= 0 && it.bound > best) continue;
+        if (node.left < 0) {
+            for (int k = node.lo; k < node.hi; ++k) {
+                const int i = perm_[k];
+                if (!eligible_[i]) continue;
+                const double d = orderDistance(x, y, cands_[i].sx, cands_[i].sy);
+                if (orderNearer(d, i, best, bestIndex)) {
+                    best = d;
+                    bestIndex = i;
+                }
+            }
+            continue;
+        }
+        const Item l{node.left, bound(nodes_[node.left])};
+        const Item r{node.right, bound(nodes_[node.right])};
+        // The nearer child goes on top, so it is searched first.
+        if (l.bound <= r.bound) {
+            stack[top++] = r;
+            stack[top++] = l;
+        } else {
+            stack[top++] = l;
+            stack[top++] = r;
+        }
+    }
+    return bestIndex;
+}
+
+int NearestOrder::choose(double x, double y, bool farthest) const {
+    if (takenCount_ == size()) return -1;
+    if (eligibleCount_ == 0) return scan(x, y, farthest, false);
+    if (farthest || !std::isfinite(x) || !std::isfinite(y)) return scan(x, y, farthest, true);
+    int bestIndex = searchTree(x, y);
+    double best = bestIndex >= 0 ? orderDistance(x, y, cands_[bestIndex].sx, cands_[bestIndex].sy)
+                                 : 0;
+    for (int i : odd_) {
+        if (!eligible_[i]) continue;
+        const double d = orderDistance(x, y, cands_[i].sx, cands_[i].sy);
+        if (orderNearer(d, i, best, bestIndex)) {
+            best = d;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+}
+
+}  // namespace pv
