@@ -17,4 +17,8 @@ void writePvn(CDezavaduvuDoc& doc);
 // docText and savedText and returns false.
 bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui);
 
+// Appends `v` as "%.2lf" in the C locale prints it (round half to even on the exact binary
+// value, "-0.00" for negative values that round to zero), without going through printf.
+void appendFixed2(std::string& out, double v);
+
 }  // namespace pv

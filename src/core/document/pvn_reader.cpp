@@ -1,0 +1,494 @@
+// Reader of the pvn drawing text. It goes character by character, the way the format has always
+// been read: sections and keys in three spellings, "/" comments to the line end, coordinates
+// checked character by character, single values taken from the token that ends the line (or, for
+// a few keys, from the very next token). Figures that do not start where the one before ended
+// get a jump inserted ahead of them.
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
+
+#include "app/settings.h"
+#include "document/model.h"
+#include "document/pvn.h"
+#include "document/state.h"
+
+namespace pv {
+
+namespace {
+
+enum class Section { None, File, Coverage, Line, Circ, Ellipse, Arc, Earc, Bezier };
+
+enum Key : int {
+    kNone = -1,
+    kBase,
+    kSpeed,
+    kAccel,
+    kDecel,
+    kZero,
+    kNum,
+    kEmpty,
+    kFinal,
+    kCenter,
+    kRadius,
+    kClockwise,
+    kAradius,
+    kBradius,
+    kRotate,
+    kStartangle,
+    kEndangle,
+    kPoint,
+    kKeyCount
+};
+
+constexpr unsigned bit(Key k) { return 1u << k; }
+
+// Each key in its three accepted spellings; any other mixture of cases is not a key.
+struct KeyName {
+    Key key;
+    const char* forms[3];
+};
+const KeyName kKeys[] = {
+    {kBase, {"BASE", "Base", "base"}},
+    {kSpeed, {"SPEED", "Speed", "speed"}},
+    {kAccel, {"ACCEL", "Accel", "accel"}},
+    {kDecel, {"DECEL", "Decel", "decel"}},
+    {kZero, {"ZERO", "zero", "Zero"}},
+    {kNum, {"NUM", "num", "Num"}},
+    {kEmpty, {"EMPTY", "empty", "Empty"}},
+    {kFinal, {"FINAL", "final", "Final"}},
+    {kCenter, {"CENTER", "center", "Center"}},
+    {kRadius, {"RADIUS", "radius", "Radius"}},
+    {kClockwise, {"CLOCKWISE", "clockwise", "Clockwise"}},
+    {kAradius, {"ARADIUS", "aradius", "Aradius"}},
+    {kBradius, {"BRADIUS", "bradius", "Bradius"}},
+    {kRotate, {"ROTATE", "rotate", "Rotate"}},
+    {kStartangle, {"STARTANGLE", "startangle", "Startangle"}},
+    {kEndangle, {"ENDANGLE", "endangle", "Endangle"}},
+    {kPoint, {"POINT", "point", "Point"}},
+};
+
+struct SectionName {
+    Section section;
+    std::int32_t code;  // figure type code, 0 for [FILE] and [COVERAGE]
+    const char* forms[3];
+};
+const SectionName kSections[] = {
+    {Section::File, 0, {"[FILE]", "[file]", "[File]"}},
+    {Section::Coverage, 0, {"[COVERAGE]", "[coverage]", "[Coverage]"}},
+    {Section::Line, VECT_LINE, {"[LINE]", "[line]", "[Line]"}},
+    {Section::Circ, VECT_CIRC, {"[CIRC]", "[circ]", "[Circ]"}},
+    {Section::Ellipse, VECT_ELLIPSE, {"[ELLIPSE]", "[ellipse]", "[Ellipse]"}},
+    {Section::Arc, VECT_ARC, {"[ARC]", "[arc]", "[Arc]"}},
+    {Section::Earc, VECT_EARC, {"[EARC]", "[earc]", "[Earc]"}},
+    {Section::Bezier, VECT_BEZIER, {"[BEZIER]", "[bezier]", "[Bezier]"}},
+};
+
+constexpr unsigned kMotionKeys = bit(kBase) | bit(kSpeed) | bit(kAccel) | bit(kDecel);
+
+// Keys a section accepts besides the motion keys, which every section accepts.
+unsigned keysOf(Section s) {
+    switch (s) {
+    case Section::File: return bit(kZero);
+    case Section::Coverage: return bit(kNum);
+    case Section::Line: return bit(kEmpty) | bit(kFinal);
+    case Section::Circ: return bit(kCenter) | bit(kRadius) | bit(kClockwise);
+    case Section::Ellipse:
+        return bit(kCenter) | bit(kAradius) | bit(kBradius) | bit(kClockwise) | bit(kRotate);
+    case Section::Arc:
+        return bit(kCenter) | bit(kRadius) | bit(kClockwise) | bit(kStartangle) | bit(kEndangle);
+    case Section::Earc:
+        return bit(kCenter) | bit(kAradius) | bit(kBradius) | bit(kClockwise) | bit(kRotate) |
+               bit(kStartangle) | bit(kEndangle);
+    case Section::Bezier: return bit(kPoint);
+    case Section::None: return 0;
+    }
+    return 0;
+}
+
+// Keys a figure needs before the next section may start.
+unsigned requiredOf(Section s) {
+    switch (s) {
+    case Section::Line: return bit(kFinal);
+    case Section::Bezier: return bit(kPoint);
+    default: return keysOf(s) & ~bit(kZero) & ~bit(kNum);
+    }
+}
+
+bool sameText(std::string_view t, const char* s) {
+    const std::size_t n = std::strlen(s);
+    return t.size() == n && std::memcmp(t.data(), s, n) == 0;
+}
+
+Key findKey(std::string_view t) {
+    if (t.size() < 3 || t.size() > 10) return kNone;
+    for (const KeyName& k : kKeys)
+        for (const char* f : k.forms)
+            if (sameText(t, f)) return k.key;
+    return kNone;
+}
+
+const SectionName* findSection(std::string_view t) {
+    for (const SectionName& s : kSections)
+        for (const char* f : s.forms)
+            if (sameText(t, f)) return &s;
+    return nullptr;
+}
+
+// The C library's conversions, in the C locale whatever the process locale is.
+locale_t cLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+double toDouble(std::string_view t) {
+    if (t.empty()) return 0;
+    double v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
+    // Anything the quick path does not take whole (leading blanks, "+", hex, a tail after the
+    // number, overflow) goes the standard way, which reads the longest valid prefix.
+    std::string copy(t);
+    return strtod_l(copy.c_str(), nullptr, cLocale());
+}
+
+int toInt(std::string_view t) {
+    if (!t.empty() && t.size() <= 9) {
+        std::size_t i = t[0] == '-' ? 1 : 0;
+        int v = 0;
+        bool digits = i < t.size();
+        for (std::size_t j = i; j < t.size() && digits; ++j) {
+            if (t[j] < '0' || t[j] > '9') digits = false;
+            else v = v * 10 + (t[j] - '0');
+        }
+        if (digits) return i ? -v : v;
+    }
+    std::string copy(t);
+    long v = strtol_l(copy.c_str(), nullptr, 10, cLocale());
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+bool isDelimiter(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == ',' || c == '(' || c == ')';
+}
+
+bool isCoordinateChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+class Reader {
+public:
+    explicit Reader(CDezavaduvuDoc& doc) : doc_(doc) {}
+
+    // True when the text is a drawing; the model keeps what was built either way.
+    bool run(std::string_view text);
+
+private:
+    bool parse(std::string_view text);
+    bool token(std::string_view t, char delimiter);
+    bool value(std::string_view t, char delimiter);
+    bool openSection(const SectionName& s);
+    bool commit();
+    void closeCursors();
+    void applyPoint(double x, double y);
+
+    CDezavaduvuDoc& doc_;
+    Settings& settings_ = settings();
+    VectGroup* group_ = nullptr;
+    Vect* vect_ = nullptr;
+    Seg* seg_ = nullptr;
+    bool segsOpen_ = false;  // the figure's segs cursor is still on its last Seg
+
+    Section section_ = Section::None;
+    Key key_ = kNone;
+    int coordState_ = 0;  // 0 none, 1 after a coordinate key, 2 after its comma
+    int zeroState_ = 0;   // the same for ZERO, which skips the character check
+    double firstValue_ = 0;
+    double curX_ = 0, curY_ = 0, prevX_ = 0, prevY_ = 0;
+    int points_ = 0;
+    unsigned seen_ = 0;
+    bool comment_ = false;
+};
+
+bool Reader::run(std::string_view text) {
+    doc_.resetGroups();
+    group_ = doc_.groups;
+    group_->number = 0;
+    group_->vects = Plotvane_NewVect();
+    vect_ = group_->vects;
+
+    drawing().extents.reset();
+    drawing().zeroX = drawing().zeroY = 0;
+    importState().groupCount = 0;
+    importState().figureCount = 0;
+    settings_.baseText.clear();
+    settings_.speedText.clear();
+    settings_.accelText.clear();
+    settings_.decelText.clear();
+
+    const bool ok = parse(text) && commit();
+    // The model keeps what was built, with its cursors where every walk expects them.
+    closeCursors();
+    group_->vects = vect_->next ? vect_->next : vect_;
+    return ok && importState().groupCount > 0 && importState().figureCount > 0;
+}
+
+bool Reader::parse(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // The current token is [tokenStart, tokenEnd): a comment inside it only ever trails it,
+    // because a comment ends at a line end, which ends the token too.
+    const char* tokenStart = nullptr;
+    const char* tokenEnd = nullptr;
+    auto takeToken = [&]() {
+        std::string_view t;
+        if (tokenStart) t = std::string_view(tokenStart, static_cast<std::size_t>(tokenEnd - tokenStart));
+        tokenStart = nullptr;
+        return t;
+    };
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c == '/') comment_ = true;
+        else if (c == '\n') comment_ = false;
+        if (comment_) continue;
+        if (key_ >= kBase && key_ <= kDecel) {
+            // The motion values are the rest of the line, as they stand.
+            if (c != '\r' && c != '\n') {
+                std::string& motion = key_ == kBase    ? settings_.baseText
+                                      : key_ == kSpeed ? settings_.speedText
+                                      : key_ == kAccel ? settings_.accelText
+                                                       : settings_.decelText;
+                motion.push_back(c);
+                continue;
+            }
+            key_ = kNone;
+        }
+        if (!isDelimiter(c)) {
+            if (coordState_ != 0 && !isCoordinateChar(c)) return false;
+            if (!tokenStart) tokenStart = p;
+            tokenEnd = p + 1;
+            continue;
+        }
+        if (!token(takeToken(), c)) return false;
+    }
+    // The end of the text ends its last line, so a last line without a line end keeps its value.
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+        comment_ = false;
+        if (key_ >= kBase && key_ <= kDecel) key_ = kNone;
+        if (!token(takeToken(), '\n')) return false;
+    }
+    return true;
+}
+
+bool Reader::token(std::string_view t, char delimiter) {
+    if (!t.empty() && t[0] == '[') {
+        if (const SectionName* s = findSection(t)) return openSection(*s);
+    } else if (!t.empty()) {
+        const Key k = findKey(t);
+        if (k != kNone && ((bit(k) & kMotionKeys) || (bit(k) & keysOf(section_)))) {
+            key_ = k;
+            if (k == kCenter || k == kFinal || k == kPoint) coordState_ = 1;
+            if (k == kZero) zeroState_ = 1;
+            return true;
+        }
+    }
+    return value(t, delimiter);
+}
+
+bool Reader::value(std::string_view t, char delimiter) {
+    const bool lineEnd = delimiter == '\r' || delimiter == '\n';
+    switch (key_) {
+    case kCenter:
+    case kFinal:
+    case kPoint:
+    case kZero: {
+        int& state = key_ == kZero ? zeroState_ : coordState_;
+        if (delimiter == ',' && state == 1) {
+            firstValue_ = toDouble(t);
+            state = 2;
+        } else if (lineEnd) {
+            if (state != 2) return false;
+            const double y = toDouble(t);
+            state = 0;
+            if (key_ == kZero) {
+                drawing().zeroX = firstValue_;
+                drawing().zeroY = y;
+            } else if (key_ == kCenter) {
+                vect_->cx = firstValue_;
+                vect_->cy = y;
+                seen_ |= bit(kCenter);
+            } else {
+                applyPoint(firstValue_, y);
+            }
+            key_ = kNone;
+        }
+        return true;
+    }
+    case kRadius:
+    case kAradius:
+    case kBradius:
+    case kNum:
+    case kEmpty:
+        if (!lineEnd) return true;
+        if (key_ == kRadius) vect_->r = toDouble(t);
+        else if (key_ == kAradius) vect_->a = toDouble(t);
+        else if (key_ == kBradius) vect_->b = toDouble(t);
+        else if (key_ == kEmpty) vect_->pathFlag = toInt(t) == 1 ? PATH_EMPTY : PATH_CUT;
+        seen_ |= bit(key_);
+        key_ = kNone;
+        return true;
+    case kClockwise:
+        vect_->clockwise = toInt(t);
+        break;
+    case kRotate:
+        vect_->rot = toDouble(t);
+        break;
+    case kStartangle:
+        if (section_ == Section::Arc) vect_->a = toDouble(t);
+        else if (section_ == Section::Earc && vect_->segs) vect_->segs->startAngle = toDouble(t);
+        break;
+    case kEndangle:
+        if (section_ == Section::Arc) vect_->b = toDouble(t);
+        else if (section_ == Section::Earc && vect_->segs) vect_->segs->endAngle = toDouble(t);
+        break;
+    default:
+        return true;  // a value with no key, e.g. an unknown figure's mark: passed over
+    }
+    seen_ |= bit(key_);
+    key_ = kNone;
+    return true;
+}
+
+void Reader::applyPoint(double x, double y) {
+    if (points_ > 0) {
+        Seg* s = Plotvane_NewSeg();
+        Plotvane_ItemInsertAfter(seg_, s);
+        seg_ = s;
+        vect_->segs = s;
+    }
+    seg_->startX = curX_;
+    seg_->startY = curY_;
+    seg_->endX = x;
+    seg_->endY = y;
+    curX_ = x;
+    curY_ = y;
+    if (section_ == Section::Line && vect_->pathFlag != PATH_EMPTY) vect_->pathFlag = PATH_CUT;
+    seen_ |= bit(key_);
+    ++points_;
+}
+
+bool Reader::openSection(const SectionName& s) {
+    if (!commit()) return false;
+    ImportState& is = importState();
+    if (s.section == Section::File) {
+        section_ = Section::File;
+    } else if (s.section == Section::Coverage) {
+        if (is.groupCount > 0) {
+            if (is.figureCount == 0) return false;
+            group_->vects = vect_->next ? vect_->next : vect_;
+            VectGroup* g = Plotvane_NewVectGroup();
+            Plotvane_ItemInsertAfter(group_, g);
+            group_ = g;
+            doc_.groups = g;
+            group_->vects = Plotvane_NewVect();
+            vect_ = group_->vects;
+        }
+        ++is.groupCount;
+        is.figureCount = 0;
+        section_ = Section::Coverage;
+    } else if (is.groupCount == 0) {
+        section_ = Section::None;  // figures before the first group are passed over
+    } else {
+        if (is.figureCount > 0) {
+            Vect* v = Plotvane_NewVect();
+            Plotvane_ItemInsertAfter(vect_, v);
+            vect_ = v;
+            group_->vects = v;
+        }
+        vect_->type = s.code;
+        Plotvane_DeleteChain(vect_->segs);
+        seg_ = Plotvane_NewSeg();
+        vect_->segs = seg_;
+        ++is.figureCount;
+        section_ = s.section;
+        if (s.section == Section::Line || s.section == Section::Bezier) {
+            points_ = 0;
+            segsOpen_ = true;
+        } else {
+            prevX_ = curX_;
+            prevY_ = curY_;
+        }
+    }
+    seen_ = 0;
+    return true;
+}
+
+bool Reader::commit() {
+    const unsigned required = requiredOf(section_);
+    switch (section_) {
+    case Section::Line:
+    case Section::Bezier:
+        if ((seen_ & required) != required) return false;
+        closeCursors();
+        return true;
+    case Section::Circ:
+    case Section::Ellipse:
+    case Section::Arc:
+    case Section::Earc: {
+        if ((seen_ & required) != required) return false;
+        const Point start = figureStart(*vect_);
+        if (prevX_ - start.x > 0.05 || start.x - prevX_ > 0.05 || prevY_ - start.y > 0.05 ||
+            start.y - prevY_ > 0.05) {
+            Vect* jump = Plotvane_NewVect();
+            jump->type = VECT_LINE;
+            jump->pathFlag = PATH_EMPTY;
+            jump->segs = Plotvane_NewSeg();
+            jump->segs->startX = prevX_;
+            jump->segs->startY = prevY_;
+            jump->segs->endX = start.x;
+            jump->segs->endY = start.y;
+            Plotvane_ItemInsertBefore(vect_, jump);
+        }
+        const Point next = figureEnd(*vect_);
+        curX_ = next.x;
+        curY_ = next.y;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// Moves a polyline's or curve's segs cursor from its last Seg to its first.
+void Reader::closeCursors() {
+    if (segsOpen_ && vect_ && vect_->segs && vect_->segs->next) vect_->segs = vect_->segs->next;
+    segsOpen_ = false;
+}
+
+}  // namespace
+
+bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui) {
+    Reader reader(doc);
+    const bool ok = reader.run(text);
+    if (!ok) {
+        ui.messageBox(say("文件内容错误!", "File content error!"), Buttons::Ok);
+        doc.text.clear();
+        drawing().docText.clear();
+        drawing().savedText.clear();
+        importState().groupCount = 0;
+        importState().figureCount = 0;
+        ui.setStatus(0, say("就绪", "Ready"));
+        ui.setTitle("无标题");
+        return false;
+    }
+    Extents& e = drawing().extents;
+    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    forEachMember(first, [&](VectGroup& g) {
+        forEachMember(g.vects, [&](const Vect& v) { extendByFigure(e, v); });
+    });
+    return true;
+}
+
+}  // namespace pv

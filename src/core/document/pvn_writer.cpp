@@ -1,0 +1,222 @@
+// Writer of the pvn drawing text. The layout is fixed byte for byte: CR LF before every line but
+// the first, no line end at the end, numbers as "%.2lf". Drawings can hold millions of points, so
+// numbers are formatted by hand instead of through printf.
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "document/model.h"
+#include "document/pvn.h"
+#include "document/state.h"
+
+namespace pv {
+
+namespace {
+
+// Writes "%.2lf" of `v` at `out` (at least 32 bytes) and returns the end, or null when the value
+// needs printf (not finite, or too large for the integer path).
+char* fixed2(char* out, double v) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0x7ff) return nullptr;
+    int e;
+    if (biased == 0) {
+        e = -1074;
+    } else {
+        m |= std::uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    // |v| = m * 2^e exactly. Split into the integer part and the hundredths, rounding the rest
+    // half to even as printf does with the exact binary value.
+    std::uint64_t whole, hundredths = 0;
+    if (e >= 0) {
+        if (e > 11) return nullptr;  // beyond 2^64
+        whole = m << e;
+    } else {
+        const int k = -e;
+        if (k >= 64) {
+            whole = 0;  // below 2^-11: rounds to zero hundredths
+        } else {
+            whole = m >> k;
+            const std::uint64_t mask = (std::uint64_t{1} << k) - 1;
+            const std::uint64_t scaled = (m & mask) * 100;  // < 2^60: exact
+            hundredths = scaled >> k;
+            const std::uint64_t rest = scaled & mask;
+            const std::uint64_t half = std::uint64_t{1} << (k - 1);
+            if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
+            if (hundredths == 100) {
+                hundredths = 0;
+                ++whole;
+            }
+        }
+    }
+    if (negative) *out++ = '-';
+    out = std::to_chars(out, out + 24, whole).ptr;
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + hundredths / 10);
+    *out++ = static_cast<char>('0' + hundredths % 10);
+    return out;
+}
+
+// Growing output buffer with cheap appends.
+class Out {
+public:
+    Out() { buf_.resize(1 << 16); }
+
+    void raw(std::string_view s) {
+        reserve(s.size());
+        std::memcpy(buf_.data() + len_, s.data(), s.size());
+        len_ += s.size();
+    }
+    void num(double v) {
+        reserve(32);
+        char* p = buf_.data() + len_;
+        char* end = fixed2(p, v);
+        if (end) {
+            len_ += static_cast<std::size_t>(end - p);
+            return;
+        }
+        char big[400];
+        int n = std::snprintf(big, sizeof big, "%.2lf", v);
+        if (n > 0) raw(std::string_view(big, static_cast<std::size_t>(n)));
+    }
+    void integer(std::int32_t v) {
+        reserve(16);
+        char* p = buf_.data() + len_;
+        len_ += static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - p);
+    }
+    void point(std::string_view key, double x, double y) {
+        raw(key);
+        num(x);
+        raw(", ");
+        num(y);
+    }
+    std::string take() {
+        buf_.resize(len_);
+        return std::move(buf_);
+    }
+
+private:
+    void reserve(std::size_t n) {
+        if (len_ + n > buf_.size()) buf_.resize((len_ + n) * 2);
+    }
+    std::string buf_;
+    std::size_t len_ = 0;
+};
+
+void writeFigure(Out& o, Vect& v) {
+    switch (v.type) {
+    case VECT_LINE:
+        if (v.pathFlag == PATH_EMPTY) {
+            o.raw("\r\n[LINE]\r\n Empty 1");
+            o.point("\r\n Final ", v.segs ? v.segs->endX : 0.0, v.segs ? v.segs->endY : 0.0);
+        } else {
+            o.raw("\r\n[LINE]");
+            forEachMember(v.segs, [&](const Seg& s) { o.point("\r\n Final ", s.endX, s.endY); });
+        }
+        break;
+    case VECT_CIRC:
+        o.point("\r\n[CIRC]\r\n CENTER ", v.cx, v.cy);
+        o.raw("\r\n RADIUS ");
+        o.num(v.r);
+        o.raw("\r\n CLOCKWISE ");
+        o.integer(v.clockwise);
+        break;
+    case VECT_BEZIER:
+        o.raw("\r\n[BEZIER]");
+        forEachMember(v.segs, [&](const Seg& s) { o.point("\r\n POINT ", s.endX, s.endY); });
+        break;
+    case VECT_ELLIPSE:
+        o.point("\r\n[ELLIPSE]\r\n CENTER ", v.cx, v.cy);
+        o.raw("\r\n ARADIUS ");
+        o.num(v.a);
+        o.raw("\r\n BRADIUS ");
+        o.num(v.b);
+        o.raw("\r\n CLOCKWISE ");
+        o.integer(v.clockwise);
+        o.raw("\r\n ROTATE ");
+        o.num(v.rot);
+        break;
+    case VECT_ARC:
+        o.point("\r\n[ARC]\r\n CENTER ", v.cx, v.cy);
+        o.raw("\r\n RADIUS ");
+        o.num(v.r);
+        o.raw("\r\n STARTANGLE ");
+        o.num(v.a);
+        o.raw("\r\n ENDANGLE ");
+        o.num(v.b);
+        o.raw("\r\n CLOCKWISE ");
+        o.integer(v.clockwise);
+        break;
+    case VECT_EARC:
+        o.point("\r\n[EARC]\r\n CENTER ", v.cx, v.cy);
+        o.raw("\r\n ARADIUS ");
+        o.num(v.a);
+        o.raw("\r\n BRADIUS ");
+        o.num(v.b);
+        o.raw("\r\n STARTANGLE ");
+        o.num(v.segs ? v.segs->startAngle : 0.0);
+        o.raw("\r\n ENDANGLE ");
+        o.num(v.segs ? v.segs->endAngle : 0.0);
+        o.raw("\r\n CLOCKWISE ");
+        o.integer(v.clockwise);
+        o.raw("\r\n ROTATE ");
+        o.num(v.rot);
+        break;
+    default:
+        // Kept as UTF-8 bytes: the reader passes them over as an unknown token.
+        o.raw(" \xe6\x9c\xaa\xe8\xaf\x86\xe5\x88\xab\xe5\x9b\xbe\xe5\xbd\xa2\r\n");
+        break;
+    }
+}
+
+}  // namespace
+
+void appendFixed2(std::string& out, double v) {
+    char buf[32];
+    if (char* end = fixed2(buf, v)) {
+        out.append(buf, static_cast<std::size_t>(end - buf));
+        return;
+    }
+    char big[400];
+    int n = std::snprintf(big, sizeof big, "%.2lf", v);
+    if (n > 0) out.append(big, static_cast<std::size_t>(n));
+}
+
+void writePvn(CDezavaduvuDoc& doc) {
+    Out o;
+    o.raw("[FILE]");
+    const Settings& s = settings();
+    if (!s.baseText.empty() && !s.speedText.empty() && !s.accelText.empty() &&
+        !s.decelText.empty()) {
+        o.raw("\r\n BASE ");
+        o.raw(s.baseText);
+        o.raw("\r\n SPEED ");
+        o.raw(s.speedText);
+        o.raw("\r\n ACCEL ");
+        o.raw(s.accelText);
+        o.raw("\r\n DECEL ");
+        o.raw(s.decelText);
+    }
+    // Groups are walked from the one after the cursor: the cursor rests on the last group read or
+    // the first group imported, and both orders have to come out as they went in.
+    if (doc.groups) {
+        VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+        int number = 0;
+        forEachMember(first, [&](VectGroup& g) {
+            o.raw("\r\n[COVERAGE]\r\n NUM ");
+            o.integer(number++);
+            forEachMember(g.vects, [&](Vect& v) { writeFigure(o, v); });
+        });
+    }
+    doc.text = o.take();
+    drawing().docText = doc.text;
+}
+
+}  // namespace pv
