@@ -6,7 +6,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <locale.h>
 #include <string>
 
@@ -48,7 +47,7 @@ constexpr unsigned bit(Key k) { return 1u << k; }
 // Each key in its three accepted spellings; any other mixture of cases is not a key.
 struct KeyName {
     Key key;
-    const char* forms[3];
+    std::string_view forms[3];
 };
 const KeyName kKeys[] = {
     {kBase, {"BASE", "Base", "base"}},
@@ -73,7 +72,7 @@ const KeyName kKeys[] = {
 struct SectionName {
     Section section;
     std::int32_t code;  // figure type code, 0 for [FILE] and [COVERAGE]
-    const char* forms[3];
+    std::string_view forms[3];
 };
 const SectionName kSections[] = {
     {Section::File, 0, {"[FILE]", "[file]", "[File]"}},
@@ -117,23 +116,21 @@ unsigned requiredOf(Section s) {
     }
 }
 
-bool sameText(std::string_view t, const char* s) {
-    const std::size_t n = std::strlen(s);
-    return t.size() == n && std::memcmp(t.data(), s, n) == 0;
-}
-
 Key findKey(std::string_view t) {
-    if (t.size() < 3 || t.size() > 10) return kNone;
+    // Numbers are most of the tokens; only a letter can start a key.
+    const char c = t.empty() ? '\0' : t[0];
+    if (t.size() < 3 || t.size() > 10 || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+        return kNone;
     for (const KeyName& k : kKeys)
-        for (const char* f : k.forms)
-            if (sameText(t, f)) return k.key;
+        for (std::string_view f : k.forms)
+            if (t == f) return k.key;
     return kNone;
 }
 
 const SectionName* findSection(std::string_view t) {
     for (const SectionName& s : kSections)
-        for (const char* f : s.forms)
-            if (sameText(t, f)) return &s;
+        for (std::string_view f : s.forms)
+            if (t == f) return &s;
     return nullptr;
 }
 

@@ -1,0 +1,112 @@
+// Timing of the pvn writer and reader on a generated drawing of one million points.
+//
+//   cmake --build build --target pvn_bench && ./build/bench/pvn_bench
+//
+// Prints the text size and the best of several runs for writing and reading, in MB/s.
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "app/settings.h"
+#include "document/pvn.h"
+#include "document/state.h"
+
+namespace {
+
+class QuietUi : public pv::Ui {
+public:
+    pv::Answer messageBox(const std::string& text, pv::Buttons) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return pv::Answer::Ok;
+    }
+    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
+    void setStatus(int, const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    bool runDialog(pv::DialogModel&) override { return false; }
+    void requestRepaint() override {}
+};
+
+// 100 groups of 100 polylines of 100 points, plus a circle and an arc in every group.
+void buildDrawing(pv::CDezavaduvuDoc& doc) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> coord(-5000.0, 5000.0);
+    VectGroup* g = doc.groups;
+    for (int gi = 0; gi < 100; ++gi) {
+        if (gi > 0) {
+            VectGroup* ng = Plotvane_NewVectGroup();
+            Plotvane_ItemInsertAfter(g, ng);
+            g = ng;
+        }
+        Vect* cursor = nullptr;
+        auto add = [&](Vect* v) {
+            if (cursor) Plotvane_ItemInsertAfter(cursor, v);
+            cursor = v;
+            if (!g->vects) g->vects = v;
+        };
+        for (int vi = 0; vi < 100; ++vi) {
+            Vect* v = Plotvane_NewVect();
+            v->type = VECT_LINE;
+            v->pathFlag = PATH_CUT;
+            Seg* last = nullptr;
+            for (int si = 0; si < 100; ++si) {
+                Seg* s = Plotvane_NewSeg();
+                s->endX = coord(rng);
+                s->endY = coord(rng);
+                if (last) Plotvane_ItemInsertAfter(last, s);
+                else v->segs = s;
+                last = s;
+            }
+            add(v);
+        }
+        Vect* c = Plotvane_NewVect();
+        c->type = VECT_CIRC;
+        c->cx = coord(rng);
+        c->cy = coord(rng);
+        c->r = 12.5;
+        add(c);
+        Vect* a = Plotvane_NewVect();
+        a->type = VECT_ARC;
+        a->cx = coord(rng);
+        a->cy = coord(rng);
+        a->r = 7.25;
+        a->a = 10;
+        a->b = 200;
+        add(a);
+    }
+    doc.groups = g;  // rests on the last group, as after a read
+}
+
+template <class F>
+double bestSeconds(int runs, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+        if (d.count() < best) best = d.count();
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    pv::settings().chinese = false;
+    pv::CDezavaduvuDoc doc;
+    buildDrawing(doc);
+
+    const double writeS = bestSeconds(5, [&] { pv::writePvn(doc); });
+    const std::string text = doc.text;
+    const double mb = static_cast<double>(text.size()) / 1e6;
+
+    QuietUi ui;
+    pv::CDezavaduvuDoc target;
+    bool ok = true;
+    const double readS = bestSeconds(5, [&] { ok = pv::readPvn(target, text, ui) && ok; });
+
+    std::printf("text: %.1f MB, %d groups\n", mb, pv::importState().groupCount);
+    std::printf("write: %.3f s  %.0f MB/s\n", writeS, mb / writeS);
+    std::printf("read:  %.3f s  %.0f MB/s%s\n", readS, mb / readS, ok ? "" : "  (READ FAILED)");
+    return ok ? 0 : 1;
+}
