@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "app/settings.h"
+#include "document/pvn.h"
+#include "document/state.h"
+#include "support/fakes.h"
+
+namespace pv {
+namespace {
+
+std::string viaPrintf(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.2lf", v);
+    return buf;
+}
+
+std::string viaFormatter(double v) {
+    std::string s;
+    appendFixed2(s, v);
+    return s;
+}
+
+TEST(Fixed2, MatchesPrintfOnEdgeValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {
+        0.0, -0.0, 0.001, -0.001, 0.004999, -0.005, 0.005, 0.015, 0.025, 0.125, 0.375, 0.625,
+        0.875, -0.125, 2.675, 1.005, 1.115, 99.995, 99.9949999, 0.995, 9.995, 999999.995,
+        0.1 + 0.2, 1e-300, 5e-324, -5e-324, 2.2250738585072014e-308, 0.5, 1.0, 10.0, 1e15 + 0.125,
+        4503599627370495.5, 4503599627370496.0, 9007199254740991.0, 9007199254740992.0,
+        9007199254740993.0, 18446744073709549568.0, 18446744073709551616.0, 1e20, -1e20, 1e300,
+        -1.7976931348623157e308, 9999999.0, -9999999.0, inf, -inf,
+        std::numeric_limits<double>::quiet_NaN()};
+    for (double v : edges) EXPECT_EQ(viaFormatter(v), viaPrintf(v)) << "value " << v;
+}
+
+TEST(Fixed2, MatchesPrintfOnRandomValues) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> wide(-1e7, 1e7);
+    std::uniform_int_distribution<long long> cents(-100000000, 100000000);
+    std::uniform_int_distribution<int> exponent(-40, 70);
+    for (int i = 0; i < 200000; ++i) {
+        double values[] = {
+            wide(rng),
+            // decimal texts of the kind drawings hold, and the halves between them
+            static_cast<double>(cents(rng)) / 100.0,
+            (static_cast<double>(cents(rng)) + 0.5) / 100.0,
+            static_cast<double>(cents(rng)) / 1000.0,
+            std::ldexp(static_cast<double>(cents(rng)), exponent(rng)),
+            std::ldexp(static_cast<double>(cents(rng)), -3),  // exact binary halves
+        };
+        for (double v : values) ASSERT_EQ(viaFormatter(v), viaPrintf(v)) << "value " << v;
+    }
+    // Random bit patterns reach every exponent, subnormals and non-finite values included.
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        ASSERT_EQ(viaFormatter(v), viaPrintf(v)) << "bits " << bits;
+    }
+}
+
+// Builders that link records as the program's builders do: append after the cursor, then move
+// the cursor on; a finished ring's cursor goes back to its first member.
+Seg* segRing(std::initializer_list<std::pair<double, double>> ends) {
+    Seg* first = nullptr;
+    Seg* last = nullptr;
+    for (auto [x, y] : ends) {
+        Seg* s = Plotvane_NewSeg();
+        s->endX = x;
+        s->endY = y;
+        if (last) Plotvane_ItemInsertAfter(last, s);
+        else first = s;
+        last = s;
+    }
+    return first;
+}
+
+void addFigure(VectGroup* g, Vect* v) {
+    if (!g->vects) g->vects = v;
+    else Plotvane_ItemInsertBefore(g->vects, v);  // before the first = at the end of the ring
+}
+
+Vect* figure(std::int32_t type) {
+    Vect* v = Plotvane_NewVect();
+    v->type = type;
+    return v;
+}
+
+class PvnWriter : public ::testing::Test {
+protected:
+    void SetUp() override { test::resetGlobals(); }
+};
+
+TEST_F(PvnWriter, WritesEveryFigureKindByteForByte) {
+    Settings& s = settings();
+    s.baseText = "0,1";
+    s.speedText = "100";
+    s.accelText = "1000";
+    s.decelText = "1000 ";
+    CDezavaduvuDoc doc;
+    VectGroup* g = doc.groups;
+
+    Vect* jump = figure(VECT_LINE);
+    jump->pathFlag = PATH_EMPTY;
+    jump->segs = segRing({{1.005, -0.001}, {7, 7}});  // a jump writes its first end only
+    addFigure(g, jump);
+    Vect* line = figure(VECT_LINE);
+    line->pathFlag = PATH_CUT;
+    line->segs = segRing({{2, 0}, {2, 2.5}});
+    addFigure(g, line);
+    Vect* circ = figure(VECT_CIRC);
+    circ->cx = 1;
+    circ->cy = 2;
+    circ->r = 3;
+    circ->clockwise = 1;
+    addFigure(g, circ);
+    Vect* bez = figure(VECT_BEZIER);
+    bez->segs = segRing({{1, 1}, {2, 2}});
+    addFigure(g, bez);
+    Vect* unknown = figure(VECT_OTHER);
+    addFigure(g, unknown);
+    Vect* ell = figure(VECT_ELLIPSE);
+    ell->cx = -1;
+    ell->a = 4;
+    ell->b = 2;
+    ell->rot = 30;
+    addFigure(g, ell);
+    Vect* arc = figure(VECT_ARC);
+    arc->r = 5;
+    arc->a = 10;
+    arc->b = 100;
+    arc->clockwise = 1;
+    addFigure(g, arc);
+    Vect* earc = figure(VECT_EARC);
+    earc->a = 6;
+    earc->b = 3;
+    earc->rot = 45;
+    earc->segs = Plotvane_NewSeg();
+    earc->segs->startAngle = 15;
+    earc->segs->endAngle = 270;
+    addFigure(g, earc);
+    // A second group with no figure at all.
+    VectGroup* empty = Plotvane_NewVectGroup();
+    Plotvane_ItemInsertAfter(g, empty);
+    doc.groups = empty;  // rests on the last group: the walk starts at the first
+
+    writePvn(doc);
+    const std::string expected =
+        "[FILE]\r\n BASE 0,1\r\n SPEED 100\r\n ACCEL 1000\r\n DECEL 1000 "
+        "\r\n[COVERAGE]\r\n NUM 0"
+        "\r\n[LINE]\r\n Empty 1\r\n Final 1.00, -0.00"
+        "\r\n[LINE]\r\n Final 2.00, 0.00\r\n Final 2.00, 2.50"
+        "\r\n[CIRC]\r\n CENTER 1.00, 2.00\r\n RADIUS 3.00\r\n CLOCKWISE 1"
+        "\r\n[BEZIER]\r\n POINT 1.00, 1.00\r\n POINT 2.00, 2.00"
+        " \xe6\x9c\xaa\xe8\xaf\x86\xe5\x88\xab\xe5\x9b\xbe\xe5\xbd\xa2\r\n"
+        "\r\n[ELLIPSE]\r\n CENTER -1.00, 0.00\r\n ARADIUS 4.00\r\n BRADIUS 2.00\r\n CLOCKWISE 0"
+        "\r\n ROTATE 30.00"
+        "\r\n[ARC]\r\n CENTER 0.00, 0.00\r\n RADIUS 5.00\r\n STARTANGLE 10.00\r\n ENDANGLE 100.00"
+        "\r\n CLOCKWISE 1"
+        "\r\n[EARC]\r\n CENTER 0.00, 0.00\r\n ARADIUS 6.00\r\n BRADIUS 3.00\r\n STARTANGLE 15.00"
+        "\r\n ENDANGLE 270.00\r\n CLOCKWISE 0\r\n ROTATE 45.00"
+        "\r\n[COVERAGE]\r\n NUM 1";
+    EXPECT_EQ(doc.text, expected);
+    EXPECT_EQ(drawing().docText, expected);
+    EXPECT_EQ(doc.groups, empty) << "the writer leaves the group cursor where it was";
+    EXPECT_EQ(g->vects, jump);
+}
+
+TEST_F(PvnWriter, MotionBlockOnlyWhenAllFourTextsAreSet) {
+    settings().baseText = "0,1";
+    settings().speedText = "100";
+    settings().accelText = "1000";
+    CDezavaduvuDoc doc;
+    writePvn(doc);
+    EXPECT_EQ(doc.text, "[FILE]\r\n[COVERAGE]\r\n NUM 0");
+}
+
+TEST_F(PvnWriter, WalksGroupsFromTheOneAfterTheCursor) {
+    CDezavaduvuDoc doc;
+    VectGroup* groups[3] = {doc.groups, Plotvane_NewVectGroup(), Plotvane_NewVectGroup()};
+    Plotvane_ItemInsertAfter(groups[0], groups[1]);
+    Plotvane_ItemInsertAfter(groups[1], groups[2]);
+    for (int i = 0; i < 3; ++i) {
+        Vect* c = figure(VECT_CIRC);
+        c->r = i + 1;
+        addFigure(groups[i], c);
+    }
+    // As after an import: the cursor rests on the group converted first.
+    writePvn(doc);
+    const std::string t = doc.text;
+    EXPECT_LT(t.find("RADIUS 2.00"), t.find("RADIUS 3.00"));
+    EXPECT_LT(t.find("RADIUS 3.00"), t.find("RADIUS 1.00"));
+    EXPECT_EQ(doc.groups, groups[0]);
+}
+
+}  // namespace
+}  // namespace pv
