@@ -1,0 +1,176 @@
+// Bin format definitions: the 66 values that describe the layout of a Bin file, their files in
+// the "BinFormat" folder, the working copy every Bin output reads, the two built-in presets, and
+// the logic of the list, naming and editor dialogs (the widgets only show these models).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ports.h"
+
+namespace pv {
+
+// The keys of a definition, in the order they are written. The enumerators carry the names of
+// the keys in the files.
+enum class BinKey : int {
+    ChangeArray,
+    m_FileLen, m_FileSign, m_FileArrayLen, m_FileMove, m_FileAbsName, m_FileAbsASC,
+    m_FileMoveName, m_FileMoveASC, m_FileSpeedName, m_FileSpeedASC, m_FileSSpeed, m_FileESpeed,
+    m_FileTime, m_FileSignLoc, m_FileLenLoc, m_FileNameLoc, m_FileMoveLoc, m_FileSpeedLoc,
+    m_FileSSpeedLoc, m_FileESpeedLoc, m_FileTimeLoc,
+    m_LineName, m_LineASC, m_LineLen, m_LineNameLoc, m_LineSignLoc, m_LineXLoc, m_LineYLoc,
+    m_LineNoLoc, m_LineMoveLoc, m_LineSSpeedLoc, m_LineESpddeLoc, m_LineTimeLoc,
+    m_CircCWName, m_CircCWASC, m_CircCCWName, m_CircCCWASC, m_CircCenName, m_CircCenASC,
+    m_CircEndName, m_CircEndASC, m_CircLen, m_CircNameLoc, m_CircSignLoc, m_CircEXLoc,
+    m_CircEYLoc, m_CircMoveLoc, m_CircOXLoc, m_CircOYLoc, m_CircRLoc, m_CircNoLoc,
+    m_CircMoveTypeLoc, m_CircSSpeedLoc, m_CircESpeedLoc, m_CircTimeLoc,
+    m_OpenName, m_OpenASC, m_CloseName, m_CloseASC, m_IOChoose, m_OCLen, m_OCNameLoc,
+    m_OCNumLoc, m_OpenLoc, m_OCNoLoc,
+};
+inline constexpr int kBinKeyCount = 66;
+
+class BinValues {
+public:
+    std::string& operator[](BinKey k) { return v_[static_cast<int>(k)]; }
+    const std::string& operator[](BinKey k) const { return v_[static_cast<int>(k)]; }
+    std::string& at(int i) { return v_.at(i); }
+    const std::string& at(int i) const { return v_.at(i); }
+    friend bool operator==(const BinValues&, const BinValues&) = default;
+
+private:
+    std::array<std::string, kBinKeyCount> v_;
+};
+
+// The key's name in the file and its editor grid row (-1 for ChangeArray, which the editor's
+// radio buttons set) with the row's captions.
+struct BinKeyInfo {
+    const char* key;
+    int row;
+    const char* zh;
+    const char* en;
+};
+const BinKeyInfo& binKeyInfo(BinKey k);
+const BinKeyInfo& binKeyInfo(int index);
+
+inline constexpr const char* kOrbelFormat = "Orbel格式";
+inline constexpr const char* kFourAxisFormat = "四轴示教格式";
+
+// The process-wide Bin state: the working copy of the current definition, the record counters
+// the Bin listing sets for the Bin writer, and the record speeds.
+struct BinFormatState {
+    BinValues format;          // working copy
+    int binRecordCount = 0;    // records counted by the last listing
+    int binRecordNo = 0;       // running record number written into number fields
+    int binRecordIndex = 0;    // 0-based index of the record being written
+    int binHeaderLen = 0, binRecordLen = 0, binArrayLen = 0;
+    double binStartSpeed = 0, binEndSpeed = 0, binTime = 0;
+    int nameCounter = 0;       // number of the next proposed name "Format%d"
+
+    BinFormatState() { reset(); }
+    void reset();
+    std::string& operator[](BinKey k) { return format[k]; }
+};
+
+BinFormatState& binFormat();
+
+// Leading decimal integer of a text (spaces, sign, digits); 0 when there is none.
+int textInt(std::string_view text);
+// Leading decimal number of a text; 0 when there is none.
+double textNumber(std::string_view text);
+// The number before the first comma of a motion text, 0 when the text holds no comma.
+double numberBeforeComma(const std::string& text);
+// True for the two texts of absolute coordinates.
+bool isAbsoluteMove(const std::string& text);
+// Items of an output list ("0,1"), up to the first empty item.
+std::vector<std::string> outputItems(const std::string& list);
+
+// Folder of the definitions: "BinFormat" in appDir (the working directory when appDir is empty).
+std::string binFormatDir();
+std::string binFormatPath(const std::string& name);
+// Names of the definitions in the folder (file names without ".ini"), sorted.
+std::vector<std::string> listBinFormats();
+
+// Reads the definition `name` into the working copy; missing values read "No Data" (ChangeArray
+// "false"). False when the file could not be read.
+bool LoadBinFormat(const std::string& name);
+// Writes the working copy as definition `name`, creating the folder; false when it failed.
+bool SaveBinFormat(const std::string& name);
+// The preview text of the working copy.
+std::string BinPreview();
+
+// Values of a new definition (language-dependent texts by the interface language) and of the
+// two presets (speeds from the SPEED and ACCEL settings in force).
+BinValues newFormatValues();
+BinValues orbelPreset();
+BinValues fourAxisPreset();
+
+// What the list does when the folder holds no definition: writes both presets and makes
+// "Orbel格式" current. True when the presets were written now.
+bool ensureBinPresets();
+
+// A name a definition file can carry: not empty, no path separator, no character that a file
+// name cannot hold.
+bool isValidFormatName(const std::string& name);
+
+// The checks after an edit: every finding asks whether to go on. False when the user answered
+// No to one of them (the edit is then to be abandoned).
+bool checkBinFormat(const BinValues& values, Ui& ui);
+
+// The naming dialog: one edit holding the name.
+class CBinNameDlg : public DialogModel {
+public:
+    std::string dialogName() const override { return "BINNAME"; }
+    std::string name;
+};
+
+// The definition editor: its own copy of the 66 values, shown as a grid of 69 rows.
+class CBinDlgEdit : public DialogModel {
+public:
+    enum class RowKind { Section, Setting, Position };
+    static constexpr int kRows = 69;
+
+    explicit CBinDlgEdit(const BinValues& v) : values(v) {}
+    std::string dialogName() const override { return "BINEDIT"; }
+
+    static RowKind rowKind(int row);
+    // Column 0 caption in the interface language.
+    static std::string caption(int row);
+    // Column 1 of a value row; empty for section rows.
+    std::string cell(int row) const;
+    void setCell(int row, const std::string& text);
+    bool multiArray() const { return values[BinKey::ChangeArray] != "false"; }
+    void setMultiArray(bool on) { values[BinKey::ChangeArray] = on ? "true" : "false"; }
+
+    BinValues values;
+};
+
+// The list dialog (command 32884).
+class CSetBinDlg : public DialogModel {
+public:
+    std::string dialogName() const override { return "SETBIN"; }
+
+    // Fills the list from the folder (creating the presets when it is empty) and selects the
+    // current format; runs when the dialog opens and again on OK.
+    void fillList();
+    void select(int index);   // browsing: loads the entry into the working copy
+    void makeCurrent();       // "置为当前"
+    void deleteSelected();    // "删除"
+    void addNew(Ui& ui);      // "新增"
+    void edit(Ui& ui);        // "编辑"
+
+    std::vector<std::string> names;
+    int selected = -1;
+    std::string current;      // edit 1001
+    std::string preview;      // edit 1046
+
+private:
+    std::string selectedName() const;
+    int indexOf(const std::string& name) const;
+};
+
+// Command 32884: runs the list dialog.
+void setBinFormatCommand(Ui& ui);
+
+}  // namespace pv

@@ -1,0 +1,116 @@
+#include "generate/export.h"
+
+#include <algorithm>
+
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "generate/basic.h"
+#include "generate/bindata.h"
+#include "generate/binformat.h"
+#include "generate/binlisting.h"
+#include "generate/csv.h"
+#include "platform/atomic_file.h"
+
+namespace pv {
+
+ExportState& exportState() {
+    static ExportState s;
+    return s;
+}
+
+namespace {
+
+std::string fileName(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+ExportResult writeText(const std::string& path, const std::string& text, Ui& ui) {
+    if (writeFileAtomically(path, textFileBytes(text))) return ExportResult::Written;
+    // A text file that could not be written is reported like a failed Bin export.
+    ui.messageBox(say("导出文件失败！", "Export file failed!"), Buttons::Ok);
+    return ExportResult::Failed;
+}
+
+}  // namespace
+
+std::string exportKind(const std::string& path) {
+    std::string name = fileName(path);
+    std::size_t dot = name.find_last_of('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (ext == "bas") return "bas";
+    if (ext == "bin") return "bin";
+    return "csv";
+}
+
+std::string fileTitle(const std::string& path) {
+    std::string name = fileName(path);
+    std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+void putBinTitle(std::vector<float>& data, const std::string& nameLoc, const std::string& title) {
+    if (nameLoc == "-1") return;
+    std::size_t dash = nameLoc.find('-');
+    const long long first = dash == std::string::npos ? 0 : textInt(nameLoc.substr(0, dash));
+    const long long last =
+        dash == std::string::npos ? textInt(nameLoc) : textInt(nameLoc.substr(dash + 1));
+    if (last - first + 1 <= 0) return;
+    const long long size = static_cast<long long>(data.size());
+    auto inside = [&](long long i) { return i >= 0 && i < size; };
+    for (long long i = std::max(first, 0LL); i <= last && i < size; ++i)
+        data[static_cast<std::size_t>(i)] = 0.0f;
+    for (std::size_t j = 0; j < title.size(); ++j) {
+        const long long i = first + static_cast<long long>(j);
+        if (i > last) break;
+        if (inside(i))
+            data[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<signed char>(title[j]));
+    }
+}
+
+std::string textFileBytes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui) {
+    const std::string kind = exportKind(path);
+    exportState().lastExportKind = kind;
+    if (kind == "bas") return writeText(path, GenerateBasic(doc, ui), ui);
+    if (kind == "csv") return writeText(path, BasicToCsv(doc, GenerateBasic(doc, ui)), ui);
+
+    BuildBinListing(doc, ui);
+    if (!BuildBinData(doc, ui)) return ExportResult::Refused;
+    putBinTitle(doc.binData, binFormat().format[BinKey::m_FileNameLoc], fileTitle(path));
+    if (!writeFileAtomically(path, binBytes(doc.binData))) {
+        ui.messageBox(say("导出bin失败！", "Export bin failed!"), Buttons::Ok);
+        return ExportResult::Failed;
+    }
+    return ExportResult::Written;
+}
+
+ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui) {
+    if (runState().simulating) return ExportResult::Cancelled;
+    FileDialog dialog;
+    dialog.save = true;
+    dialog.filter = say("Basic文件(*.bas)|*.bas|二进制文件(*.bin)|*.bin|表格数据文件(*.csv)|*.csv|",
+                        "Basic File(*.bas)|*.bas|Binary File(*.bin)|*.bin|Tabular Data "
+                        "File(*.csv)|*.csv|");
+    dialog.defaultExt = "bas";
+    dialog.proposedName = "File" + std::to_string(exportState().exportCounter);
+    dialog.overwritePrompt = true;
+    const std::string& last = exportState().lastExportKind;
+    dialog.filterIndex = last == "bin" ? 2 : last == "csv" ? 3 : 1;
+    std::optional<std::string> path = ui.fileDialog(dialog);
+    if (!path) return ExportResult::Cancelled;
+    ++exportState().exportCounter;
+    return exportToFile(doc, *path, ui);
+}
+
+}  // namespace pv

@@ -1,0 +1,48 @@
+// The export command: the drawing's motion saved as a Basic program (.bas), Bin data (.bin) or a
+// CSV table (any other extension).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "platform/ports.h"
+
+namespace pv {
+
+struct ExportState {
+    std::string lastExportKind;  // "bas", "bin", "csv" or empty: the filter shown first
+    int exportCounter = 1;       // number of the proposed name "File%d"
+
+    void reset() { *this = ExportState{}; }
+};
+
+ExportState& exportState();
+
+enum class ExportResult {
+    Written,    // the file was written
+    Cancelled,  // the user cancelled, or the command is disabled
+    Refused,    // no data resulted (the user has been told why)
+    Failed,     // the file could not be written (the user has been told)
+};
+
+// Command 32843: asks for the file, then exports into it.
+ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui);
+
+// Exports into `path`, the branch chosen by its extension. The file is replaced whole or not at
+// all.
+ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui);
+
+// "bas", "bin" or "csv" by the extension of `path`, compared exactly.
+std::string exportKind(const std::string& path);
+// The file's name without folder and extension.
+std::string fileTitle(const std::string& path);
+
+// Puts the file title into the header range `nameLoc` ("E-H") of the image, one byte per value;
+// nothing is written outside the image.
+void putBinTitle(std::vector<float>& data, const std::string& nameLoc, const std::string& title);
+
+// A generated text as it goes into a file: every line ends with CR LF.
+std::string textFileBytes(const std::string& text);
+
+}  // namespace pv
