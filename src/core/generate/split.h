@@ -25,4 +25,20 @@ int SplitEllipse(const Vect* figure, SplitSettings& settings, Vect* pieces);
 int SimplifyPolyline(Seg* pieces, Vect* figure, SplitSettings& settings);
 int FlattenBezier(SplitSettings& settings, Vect* figure, Seg* pieces);
 
+// Distance of (px, py) from the infinite line through A and B, in 32-bit floats. A zero-length
+// chord gives NaN or infinity.
+float ChordDeviation(double ax, double ay, double bx, double by, double px, double py);
+
+// True when `rotDeg` is a whole multiple of 90 degrees (within 1e-9): only such ellipses can be
+// written with the controller's ellipse command, which has no rotation.
+bool ellipseAxisAligned(double rotDeg);
+// True when an axis-aligned ellipse has its A axis vertical (rot = 90 or 270 modulo 360), so that
+// the ellipse command takes the radii as (b, a).
+bool ellipseAxesSwapped(double rotDeg);
+
+// Sweep of an elliptic arc in degrees along its direction: clockwise 0 runs from startAngle up to
+// endAngle, any other value down; a sweep at or below 0 gets whole turns added. NaN when the
+// angles are not finite.
+double ellipticArcSweep(const Vect& earc);
+
 }  // namespace pv

@@ -26,4 +26,27 @@ struct AxisSigns {
 };
 AxisSigns axisSigns(const std::string& originSide);
 
+// Pixels per drawing unit that fit the extents into a client area of width x height less a
+// 4-pixel border. 1 when the extents give no finite positive scale (empty or a single point).
+double fitScale(int width, int height, const Extents& extents);
+
+struct OriginMargins {
+    double x = 0, y = 0;
+};
+
+// The origin on the corner of the drawing's box that the orientation names (F6), for a drawing
+// centred in the window: one of the two margins is 0.
+OriginMargins cornerMargins(int width, int height, const Extents& extents);
+// The origin at the window centre (F7), in whole pixels.
+OriginMargins centreMargins(int width, int height);
+
+struct OriginOffsets {
+    double x = 0, y = 0;  // originOffsetX, originOffsetY
+};
+
+// Program offsets of the origin placed `margins` pixels from the corner that `originSide` names:
+// a drawing point shown on the origin gets program coordinates (0, 0). Zoom and pan play no part.
+OriginOffsets originOffsets(int width, int height, const Extents& extents,
+                            const std::string& originSide, OriginMargins margins);
+
 }  // namespace pv
