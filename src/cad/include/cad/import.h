@@ -28,6 +28,7 @@ struct ImportReport {
     };
     std::vector<Skipped> skipped;  // in order of first meeting
     std::string error;             // why nothing could be read (empty when something was read)
+    std::vector<std::string> groupNames;  // name of each delivered group (layer), in ring order
 
     void skip(std::string_view kind, int n = 1);
 };

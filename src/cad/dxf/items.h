@@ -1,0 +1,50 @@
+// Builds the library's items (polylines, Bezier chains, circles, arcs and ellipses) into one
+// group per layer, in the layout the program reads (see docs/import-conventions.md).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "cad/records.h"
+#include "geom.h"
+
+namespace cad::dxf {
+
+class ItemSink {
+public:
+    explicit ItemSink(std::size_t maxSegs) : maxSegs_(maxSegs) {}
+    ~ItemSink();
+    ItemSink(const ItemSink&) = delete;
+    ItemSink& operator=(const ItemSink&) = delete;
+
+    // False once the item budget is spent; nothing more is taken then.
+    bool open() const { return segs_ < maxSegs_; }
+    std::size_t items() const { return items_; }
+
+    // A straight run through `n` >= 2 points.
+    void polyline(int group, const P2* pts, std::size_t n);
+    // Cubic Bezier chain: 3k+1 control points.
+    void bezier(int group, const P2* pts, std::size_t n);
+    // The curve c + cos t·u + sin t·v for t from t0 over `sweep` radians (signed; a sweep of a
+    // whole turn or more is the closed curve). Becomes a circle, a circular arc, an ellipse or an
+    // elliptic arc, whatever shape a map has given it.
+    void conic(int group, P2 c, P2 u, P2 v, double t0, double sweep);
+
+    // Hands over the groups in order of first use (the first one is returned) and their group
+    // ids in `order`. Null when no item was made.
+    VectGroup* release(std::vector<int>& order);
+
+private:
+    Vect* newItem(int group, std::int32_t type);
+    Seg* addSeg(Vect* v, Seg* last);
+    void circleItem(int group, P2 c, double r, double startDeg, double sweepDeg, bool full);
+
+    std::vector<VectGroup*> groups_;  // by group id; null until the first item
+    std::vector<Vect*> lastItem_;
+    std::vector<int> order_;
+    std::size_t maxSegs_;
+    std::size_t segs_ = 0;
+    std::size_t items_ = 0;
+};
+
+}  // namespace cad::dxf
