@@ -1,0 +1,294 @@
+#include "generate/basic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/settings.h"
+#include "document/model.h"
+#include "document/pvn.h"
+#include "document/state.h"
+#include "generate/split.h"
+#include "view/origin.h"
+
+namespace pv {
+
+namespace {
+
+constexpr const char* kDefaultBefore = "MOVE_OP (0, 1, 3)";
+constexpr const char* kDefaultAfter = "MOVE_OP (0, 1, 0)";
+
+// Owns a ring of split pieces for one figure and frees it whatever happens.
+template <class T>
+struct PieceChain {
+    T* first = nullptr;
+    PieceChain() {
+        if constexpr (std::is_same_v<T, Vect>) {
+            first = Plotvane_NewVect();
+        } else {
+            first = Plotvane_NewSeg();
+        }
+    }
+    ~PieceChain() { Plotvane_DeleteChain(first); }
+    PieceChain(const PieceChain&) = delete;
+    PieceChain& operator=(const PieceChain&) = delete;
+};
+
+class BasicWriter {
+public:
+    BasicWriter(std::string& out, const AxisSigns& signs, Ui& ui)
+        : out_(out), sx_(signs.sx), sy_(signs.sy), mirrored_(signs.mirrored()), ui_(ui) {
+        const Settings& s = settings();
+        before_ = s.insertBefore.empty() ? kDefaultBefore : s.insertBefore;
+        after_ = s.insertAfter.empty() ? kDefaultAfter : s.insertAfter;
+        offsetX_ = origin().originOffsetX;
+        offsetY_ = origin().originOffsetY;
+    }
+
+    void header() {
+        const Settings& s = settings();
+        out_ += "'This is Basic code:\r\n";
+        out_ += say("'坐标偏移：x:", "'Offset: x:");
+        appendFixed2(out_, offsetX_);
+        out_ += " y:";
+        appendFixed2(out_, offsetY_);
+        out_ += "\r\n";
+        if (!s.baseText.empty()) {
+            out_ += "\r\n BASE (" + s.baseText + ")\r\n";
+            out_ += " DPOS = 0,0\r\n";
+        }
+        if (!s.speedText.empty()) out_ += " SPEED = " + s.speedText + "\r\n";
+        if (!s.accelText.empty()) out_ += " ACCEL = " + s.accelText + "\r\n";
+        if (!s.decelText.empty()) out_ += " DECEL = " + s.decelText + "\r\n";
+    }
+
+    void group(VectGroup& g, int k) {
+        out_ += "\r\n'VectGroup";
+        out_ += std::to_string(k);
+        Vect* first = g.vects;
+        if (!first) return;
+        position(*first);
+        Vect* v = first;
+        while (true) {
+            body(*v);
+            Vect* n = v->next;
+            if (!n || n == first) break;
+            if (n->pathFlag == PATH_EMPTY) {
+                out_ += after_;
+                out_ += "\r\n";
+            }
+            v = n;
+        }
+        out_ += after_;
+        out_ += "\r\n";
+    }
+
+private:
+    // A new line, the tool moved to a drawing point, the before text.
+    void moveAbs(Point p) {
+        out_ += "\r\n MOVEABS (";
+        pair(offsetX_ + sx_ * p.x, offsetY_ + sy_ * p.y);
+        out_ += ")\r\n";
+        out_ += before_;
+        out_ += "\r\n";
+    }
+
+    void pair(double x, double y) {
+        appendFixed2(out_, x);
+        out_ += ", ";
+        appendFixed2(out_, y);
+    }
+
+    // Machine offset of a drawing difference: the difference first, then the sign, so that a
+    // mirrored zero difference prints as "-0.00".
+    void offset(Point from, Point to) {
+        const double dx = to.x - from.x, dy = to.y - from.y;
+        pair(sx_ * dx, sy_ * dy);
+    }
+
+    void move(Point from, Point to) {
+        out_ += " MOVE (";
+        offset(from, to);
+        out_ += ")\r\n";
+    }
+
+    int direction(int clockwise) const {
+        if (!mirrored_) return clockwise;
+        return clockwise == 0 ? 1 : 0;
+    }
+
+    void fault() { ui_.messageBox(say("错误", "fault"), Buttons::Ok); }
+
+    void position(const Vect& v) {
+        switch (v.type) {
+        case VECT_LINE:
+            if (v.pathFlag == PATH_CUT) moveAbs(figureStart(v));
+            break;
+        case VECT_CIRC:
+        case VECT_BEZIER:
+        case VECT_ELLIPSE:
+        case VECT_EARC:
+        case VECT_ARC:
+            moveAbs(figureStart(v));
+            break;
+        default:
+            fault();
+            break;
+        }
+    }
+
+    void vectPieces(const Vect* first) {
+        forEachMember(first, [&](const Vect& p) { move({p.a, p.b}, {p.cx, p.cy}); });
+    }
+    void segPieces(const Seg* first) {
+        forEachMember(first,
+                      [&](const Seg& s) { move({s.startX, s.startY}, {s.endX, s.endY}); });
+    }
+
+    void body(Vect& v) {
+        SplitSettings st = currentSplitSettings();
+        switch (v.type) {
+        case VECT_LINE: {
+            PieceChain<Seg> pieces;
+            if (SimplifyPolyline(pieces.first, &v, st) == 0) {
+                segPieces(pieces.first);
+            } else if (v.pathFlag == PATH_EMPTY) {
+                if (v.segs) moveAbs({v.segs->endX, v.segs->endY});
+            } else {
+                segPieces(v.segs);
+            }
+            break;
+        }
+        case VECT_CIRC: {
+            PieceChain<Vect> pieces;
+            if (SplitCircle(pieces.first, &v, st) == 0) {
+                vectPieces(pieces.first);
+            } else {
+                out_ += " MOVECIRC (0, 0, ";
+                appendFixed2(out_, sx_ * v.r);
+                out_ += ", 0, " + std::to_string(direction(v.clockwise)) + ")\r\n";
+            }
+            break;
+        }
+        case VECT_BEZIER: {
+            PieceChain<Seg> pieces;
+            if (FlattenBezier(st, &v, pieces.first) == 0) segPieces(pieces.first);
+            break;
+        }
+        case VECT_ARC: {
+            PieceChain<Vect> pieces;
+            if (SplitArc(pieces.first, &v, st) == 0) {
+                vectPieces(pieces.first);
+            } else {
+                const Point s = figureStart(v), e = figureEnd(v);
+                out_ += " MOVECIRC (";
+                offset(s, e);
+                out_ += ", ";
+                offset(s, {v.cx, v.cy});
+                out_ += ", " + std::to_string(direction(v.clockwise)) + ")\r\n";
+            }
+            break;
+        }
+        case VECT_ELLIPSE:
+        case VECT_EARC: {
+            // The ellipse command has no rotation: a rotated ellipse can only be cut.
+            if (!ellipseAxisAligned(v.rot)) st.ellipse = true;
+            PieceChain<Vect> pieces;
+            if (SplitEllipse(&v, st, pieces.first) == 0) {
+                vectPieces(pieces.first);
+            } else if (v.type == VECT_ELLIPSE) {
+                out_ += " MECLIPSE (0, 0, ";
+                offset(figureStart(v), {v.cx, v.cy});
+                out_ += ", " + std::to_string(direction(v.clockwise)) + ", ";
+                radii(v);
+                out_ += ")\r\n";
+            } else {
+                ellipticArc(v);
+            }
+            break;
+        }
+        default:
+            fault();
+            break;
+        }
+    }
+
+    // The radii in machine order: the first lies along X, so a vertical A axis gives (b, a).
+    void radii(const Vect& v) {
+        if (ellipseAxesSwapped(v.rot)) {
+            pair(v.b, v.a);
+        } else {
+            pair(v.a, v.b);
+        }
+    }
+
+    // An elliptic arc as ellipse commands from its start through every axis end strictly inside
+    // the arc to its end, so that each command stays on one quarter of the ellipse.
+    void ellipticArc(const Vect& v) {
+        const double rr = v.rot * DEG2RAD;
+        const double ux = std::cos(rr), uy = std::sin(rr);
+        const Point c{v.cx, v.cy};
+        // Axis ends by their angle on the ellipse: A+ at 0, B+ at 90, A- at 180, B- at 270.
+        const Point ends[4] = {{c.x + v.a * ux, c.y + v.a * uy},
+                               {c.x - v.b * uy, c.y + v.b * ux},
+                               {c.x - v.a * ux, c.y - v.a * uy},
+                               {c.x + v.b * uy, c.y - v.b * ux}};
+        const double w = ellipticArcSweep(v);
+        const double start = v.segs ? v.segs->startAngle : (v.rot <= 90 ? 180 : 0);
+        const double dir = v.clockwise == 0 ? 1 : -1;
+        std::vector<std::pair<double, Point>> inside;
+        if (std::isfinite(w)) {
+            for (int i = 0; i < 4; ++i) {
+                double along = std::fmod(dir * (90.0 * i - start), 360.0);
+                if (along < 0) along += 360;
+                for (; along < w; along += 360) {
+                    if (along > 0) inside.push_back({along, ends[i]});
+                }
+            }
+        }
+        std::sort(inside.begin(), inside.end(),
+                  [](const auto& l, const auto& r) { return l.first < r.first; });
+        std::vector<Point> points{figureStart(v)};
+        for (const auto& e : inside) points.push_back(e.second);
+        points.push_back(figureEnd(v));
+        const std::string d = std::to_string(direction(v.clockwise));
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            out_ += " MECLIPSE (";
+            offset(points[i], points[i + 1]);
+            out_ += ", ";
+            offset(points[i], c);
+            out_ += ", " + d + ", ";
+            radii(v);
+            out_ += i + 2 < points.size() ? ")\t\t\t\t\t\t\t\t\t\t\r\n" : ")\r\n";
+        }
+    }
+
+    std::string& out_;
+    double sx_, sy_;
+    bool mirrored_;
+    Ui& ui_;
+    std::string before_, after_;
+    double offsetX_ = 0, offsetY_ = 0;
+};
+
+}  // namespace
+
+std::string GenerateBasic(CDezavaduvuDoc& doc, Ui& ui) {
+    if (importState().groupCount == 0) return {};
+    std::string& out = doc.basicText;
+    out.clear();
+    BasicWriter writer(out, axisSigns(settings().originSide), ui);
+    writer.header();
+    if (doc.groups) {
+        // From the group after the cursor round to the cursor itself.
+        VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+        int k = 0;
+        forEachMember(first, [&](VectGroup& g) {
+            if (k > 0) out += "\r\n";
+            writer.group(g, ++k);
+        });
+    }
+    return out;
+}
+
+}  // namespace pv
