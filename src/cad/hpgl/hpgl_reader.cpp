@@ -1,0 +1,769 @@
+// HP-GL and HP-GL/2 plot files (cutter and plot-driver output) read into polyline items.
+//
+// Every pen-down run becomes one 2001 item; a pen up, a pen change or a closed shape (circle,
+// rectangle, wedge, polygon-mode outline) ends it. One group per pen, in the order the pens first
+// draw. Coordinates are delivered as plotter units x 25.4: the program divides by its plot unit
+// (1016 plotter units per inch by default), which turns them into millimetres.
+//
+// The bytes are read by a small state machine: PCL and PJL wrappers around the HP-GL/2 part are
+// skipped by their own grammar (so binary raster data cannot be mistaken for commands), and the
+// HP-GL part is split into two-letter mnemonics with numeric parameters.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/import.h"
+
+namespace cad {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kOutScale = 25.4;     // plotter units -> delivered units
+constexpr double kPluPerMm = 40.0;     // 1016 plotter units per inch
+constexpr double kMaxNumber = 1e12;    // larger parameters are clamped
+constexpr int kMaxArcPoints = 3600;    // points of a full circle at most (0.1 degree steps)
+constexpr char kEsc = 27;
+
+struct Pt {
+    double x = 0, y = 0;
+};
+
+bool operator==(const Pt& p, const Pt& q) { return p.x == q.x && p.y == q.y; }
+
+// Decimal text of the form [sign]digits[.digits], read without the C locale (a front end may set
+// one with a decimal comma).
+double parseDecimal(std::string_view t) {
+    double v = 0, scale = 1;
+    bool neg = false, frac = false;
+    for (char ch : t) {
+        if (ch == '-') {
+            neg = true;
+        } else if (ch == '.') {
+            frac = true;
+        } else if (ch >= '0' && ch <= '9') {
+            if (frac) {
+                scale /= 10;
+                v += (ch - '0') * scale;
+            } else if (v < 1e300) {
+                v = v * 10 + (ch - '0');
+            }
+        }
+    }
+    return neg ? -v : v;
+}
+
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+bool isNumberStart(unsigned char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+// Commands that draw nothing this reader keeps (attributes, text set-up, page control). They are
+// passed over silently; any other unknown mnemonic is counted in the report.
+bool isKnownIgnored(std::string_view m) {
+    static constexpr std::string_view kNames[] = {
+        "AC", "AD", "AF", "AH", "AP", "BF", "BP", "BR", "CA", "CC", "CF", "CM", "CO", "CP", "CR",
+        "CS", "CT", "CV", "DC", "DI", "DL", "DP", "DR", "DS", "DV", "EC", "EP", "ES", "FI", "FN",
+        "FP", "FR", "FS", "FT", "GC", "GM", "GP", "IM", "IV", "IW", "KY", "LA", "LM", "LO", "LT",
+        "MC", "MG", "MT", "NP", "NR", "OA", "OC", "OD", "OE", "OF", "OG", "OH", "OI", "OL", "OO",
+        "OP", "OS", "OT", "OW", "PB", "PC", "PG", "PP", "PT", "PW", "QL", "RF", "RO", "SA", "SB",
+        "SD", "SG", "SI", "SL", "SR", "SS", "ST", "SV", "TD", "TL", "TR", "UL", "VS", "WU", "XT",
+        "YT", "RP", "MP",
+    };
+    return std::find(std::begin(kNames), std::end(kNames), m) != std::end(kNames);
+}
+
+class HpglReader {
+public:
+    HpglReader(std::string_view in, const ReadOptions& options, ImportReport& report)
+        : in_(in), report_(report) {
+        double tolMm = options.tolerance > 0 && std::isfinite(options.tolerance)
+                           ? options.tolerance
+                           : 1e-4;
+        tolerance_ = tolMm * kPluPerMm;
+        resetPlotState();
+    }
+
+    void run();
+    VectGroup* deliver();
+
+private:
+    struct PenGroup {
+        int pen = 0;
+        std::vector<std::vector<Pt>> items;
+    };
+
+    // --- byte level ---
+    void skipEscape();
+    void skipPcl();
+    void skipPjl();
+    void command();
+    std::vector<double> params();
+    double number();
+    void skipToTerminator(char terminator);
+
+    // --- plot state ---
+    void resetPlotState();
+    void defaults();
+    Pt toPlu(double ux, double uy) const;
+    Pt deltaToPlu(double dx, double dy) const;
+    Pt toUser(const Pt& p) const;
+    void moveTo(const Pt& p);
+    void flush(bool close = false);
+    void addShape(const std::vector<Pt>& pts);
+    void setPen(int pen);
+
+    // --- commands ---
+    void plot(const std::vector<double>& p, bool relative);
+    void polylineEncoded();
+    void circle(const std::vector<double>& p);
+    void arc(const std::vector<double>& p, bool relative);
+    void arc3(const std::vector<double>& p, bool relative);
+    void rectangle(const std::vector<double>& p, bool relative);
+    void wedge(const std::vector<double>& p);
+    void scale(const std::vector<double>& p);
+    void inputP1P2(const std::vector<double>& p, bool percent);
+    void arcPoints(const Pt& centreUser, double radiusUser, double startRad, double sweepRad,
+                   std::vector<Pt>& out) const;
+
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    ImportReport& report_;
+    double tolerance_ = 0;  // in plotter units
+
+    bool pcl_ = false;  // between ESC%#A and ESC%#B
+    bool penDown_ = false;
+    bool relative_ = false;
+    bool polygonMode_ = false;
+    bool newSubpolygon_ = false;
+    Pt cur_;                // plotter units
+    int pen_ = 1;           // drawing before any SP draws with pen 1
+    char terminator_ = 3;   // label terminator (ETX)
+    std::vector<Pt> run_;   // the pen-down run being drawn, plotter units
+
+    // Scaling: plotter = offset + factor * user.
+    bool scaling_ = false;
+    double sx_ = 1, sy_ = 1, ox_ = 0, oy_ = 0;
+    std::vector<double> scaleArgs_;
+    Pt p1_, p2_;
+    double pageW_ = 10900, pageH_ = 7650;  // hard-clip limits until PS says otherwise
+
+    std::vector<PenGroup> groups_;
+    std::map<int, std::size_t> groupOfPen_;
+};
+
+void HpglReader::resetPlotState() {
+    penDown_ = false;
+    relative_ = false;
+    polygonMode_ = false;
+    newSubpolygon_ = false;
+    cur_ = {};
+    terminator_ = 3;
+    scaling_ = false;
+    scaleArgs_.clear();
+    p1_ = {0, 0};
+    p2_ = {pageW_, pageH_};
+}
+
+// DF: attributes back to their defaults; the position, pen and P1/P2 stay.
+void HpglReader::defaults() {
+    relative_ = false;
+    polygonMode_ = false;
+    newSubpolygon_ = false;
+    terminator_ = 3;
+    scaling_ = false;
+    scaleArgs_.clear();
+}
+
+Pt HpglReader::toPlu(double ux, double uy) const {
+    if (!scaling_) return {ux, uy};
+    return {ox_ + sx_ * ux, oy_ + sy_ * uy};
+}
+
+Pt HpglReader::deltaToPlu(double dx, double dy) const {
+    if (!scaling_) return {dx, dy};
+    return {sx_ * dx, sy_ * dy};
+}
+
+Pt HpglReader::toUser(const Pt& p) const {
+    if (!scaling_) return p;
+    return {(p.x - ox_) / sx_, (p.y - oy_) / sy_};
+}
+
+void HpglReader::setPen(int pen) {
+    if (pen == pen_) return;
+    flush();
+    pen_ = pen;
+    if (penDown_) run_.push_back(cur_);
+}
+
+// Ends the pen-down run: a run of two or more distinct points becomes an item of the pen's group.
+void HpglReader::flush(bool close) {
+    if (close && run_.size() >= 3 && !(run_.front() == run_.back())) run_.push_back(run_.front());
+    if (run_.size() >= 2) {
+        auto [it, fresh] = groupOfPen_.try_emplace(pen_, groups_.size());
+        if (fresh) groups_.push_back(PenGroup{pen_, {}});
+        groups_[it->second].items.push_back(std::move(run_));
+    }
+    run_.clear();
+}
+
+void HpglReader::moveTo(const Pt& p) {
+    if (newSubpolygon_) {
+        // After PM1 the next point begins the next sub-polygon; no edge leads to it.
+        newSubpolygon_ = false;
+        flush(true);
+        cur_ = p;
+        if (penDown_) run_.push_back(p);
+        return;
+    }
+    if (penDown_) {
+        if (run_.empty()) run_.push_back(cur_);
+        if (!(run_.back() == p)) run_.push_back(p);
+    } else if (!(p == cur_) || !run_.empty()) {
+        // Inside polygon mode a pen-up move starts the next sub-polygon, which closes this one.
+        flush(polygonMode_);
+    }
+    cur_ = p;
+}
+
+// A closed shape drawn on its own: it interrupts the current run and leaves the pen where it was.
+void HpglReader::addShape(const std::vector<Pt>& pts) {
+    flush(polygonMode_);
+    std::vector<Pt> shape;
+    for (const Pt& p : pts)
+        if (shape.empty() || !(shape.back() == p)) shape.push_back(p);
+    run_ = std::move(shape);
+    flush();
+    if (penDown_) run_.push_back(cur_);
+}
+
+void HpglReader::run() {
+    while (pos_ < in_.size()) {
+        unsigned char c = in_[pos_];
+        if (c == kEsc) {
+            skipEscape();
+        } else if (pcl_) {
+            skipPcl();
+        } else if (isLetter(c)) {
+            command();
+        } else {
+            ++pos_;
+        }
+    }
+    flush(polygonMode_);
+}
+
+// PCL escape sequences: ESC followed by one character (two-character forms such as ESC E), or a
+// parameterised sequence ESC p [g] value char [value char ...]. Data-transfer sequences (W) carry
+// a byte count of binary data, which is stepped over. ESC%#A enters PCL, ESC%#B HP-GL/2;
+// ESC%-12345X (universal exit) is followed by PJL lines. HP-GL device control ESC.x is skipped too.
+void HpglReader::skipEscape() {
+    ++pos_;  // ESC
+    if (pos_ >= in_.size()) return;
+    unsigned char p = in_[pos_++];
+    if (p == '.') {  // device control: ESC . x [params] [:]
+        if (pos_ < in_.size()) ++pos_;
+        while (pos_ < in_.size() && (std::isdigit(static_cast<unsigned char>(in_[pos_])) ||
+                                     in_[pos_] == ';'))
+            ++pos_;
+        if (pos_ < in_.size() && in_[pos_] == ':') ++pos_;
+        return;
+    }
+    if (p < 33 || p > 47) return;  // two-character escape (ESC E and the like)
+    unsigned char group = 0;
+    if (pos_ < in_.size() && in_[pos_] >= 96 && in_[pos_] <= 126) group = in_[pos_++];
+    for (int parts = 0; parts < 64 && pos_ < in_.size(); ++parts) {
+        std::size_t start = pos_;
+        while (pos_ < in_.size() && (isNumberStart(in_[pos_]))) ++pos_;
+        double value = parseDecimal(in_.substr(start, pos_ - start));
+        if (pos_ >= in_.size()) return;
+        unsigned char t = in_[pos_++];
+        unsigned char term = upper(t);
+        if (p == '%' && term == 'A') pcl_ = true;
+        if (p == '%' && term == 'B') pcl_ = false;
+        bool data = term == 'W' || (p == '&' && group == 'p' && term == 'X');
+        if (data && value > 0) {
+            double left = static_cast<double>(in_.size() - pos_);
+            pos_ += static_cast<std::size_t>(std::min(value, left));
+        }
+        if (p == '%' && term == 'X') {
+            skipPjl();
+            return;
+        }
+        if (t >= 64 && t <= 94) return;      // upper case ends the sequence
+        if (!(t >= 96 && t <= 126)) return;  // malformed: resume at the next byte
+    }
+}
+
+// PJL job lines after a universal exit; ENTER LANGUAGE chooses what follows.
+void HpglReader::skipPjl() {
+    for (;;) {
+        std::size_t p = pos_;
+        while (p < in_.size() && (in_[p] == '\r' || in_[p] == '\n' || in_[p] == ' ')) ++p;
+        if (in_.substr(p, 4) != "@PJL") return;
+        std::size_t eol = in_.find('\n', p);
+        if (eol == std::string_view::npos) eol = in_.size();
+        std::string line(in_.substr(p, eol - p));
+        for (char& ch : line) ch = static_cast<char>(upper(static_cast<unsigned char>(ch)));
+        if (line.find("ENTER") != std::string::npos && line.find("LANGUAGE") != std::string::npos)
+            pcl_ = line.find("HPGL") == std::string::npos;
+        pos_ = eol;
+    }
+}
+
+// Inside PCL only escape sequences matter; text and raster bytes between them are passed over.
+void HpglReader::skipPcl() {
+    std::size_t next = in_.find(kEsc, pos_);
+    pos_ = next == std::string_view::npos ? in_.size() : next;
+}
+
+double HpglReader::number() {
+    std::size_t start = pos_;
+    if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
+    while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+    if (pos_ < in_.size() && in_[pos_] == '.') ++pos_;
+    while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+    if (pos_ == start) ++pos_;  // a stray sign or point: step over it
+    double v = parseDecimal(in_.substr(start, pos_ - start));
+    return std::clamp(v, -kMaxNumber, kMaxNumber);
+}
+
+// Numeric parameters up to the command's end: ';', the next mnemonic or an escape. Commas and
+// blanks separate; quoted strings are stepped over.
+std::vector<double> HpglReader::params() {
+    std::vector<double> out;
+    while (pos_ < in_.size()) {
+        unsigned char c = in_[pos_];
+        if (c == ';') {
+            ++pos_;
+            break;
+        }
+        if (isLetter(c) || c == kEsc) break;
+        if (c == '"') {
+            std::size_t close = in_.find('"', pos_ + 1);
+            pos_ = close == std::string_view::npos ? in_.size() : close + 1;
+        } else if (isNumberStart(c)) {
+            out.push_back(number());
+        } else {
+            ++pos_;
+        }
+    }
+    return out;
+}
+
+void HpglReader::skipToTerminator(char terminator) {
+    std::size_t end = in_.find(terminator, pos_);
+    pos_ = end == std::string_view::npos ? in_.size() : end + 1;
+}
+
+void HpglReader::command() {
+    unsigned char a = upper(in_[pos_]);
+    if (pos_ + 1 >= in_.size() || !isLetter(in_[pos_ + 1])) {
+        ++pos_;  // a lone letter is not a command
+        return;
+    }
+    unsigned char b = upper(in_[pos_ + 1]);
+    pos_ += 2;
+    const char name[3] = {static_cast<char>(a), static_cast<char>(b), 0};
+    std::string_view m(name, 2);
+
+    if (m == "PE") return polylineEncoded();
+    if (m == "LB" || m == "BL" || m == "WD") {
+        skipToTerminator(terminator_);
+        report_.skip(m);
+        return;
+    }
+    if (m == "DT") {
+        if (pos_ < in_.size() && in_[pos_] != ';' && in_[pos_] != kEsc) {
+            terminator_ = in_[pos_++];
+        } else {
+            terminator_ = 3;
+        }
+        params();
+        return;
+    }
+    if (m == "SM") {  // symbol mode: one character, which may be a letter
+        if (pos_ < in_.size() && in_[pos_] != ';') ++pos_;
+        params();
+        return;
+    }
+
+    std::vector<double> p = params();
+    if (m == "IN") {
+        flush(polygonMode_);
+        resetPlotState();
+    } else if (m == "DF") {
+        flush(polygonMode_);
+        defaults();
+    } else if (m == "SP") {
+        setPen(p.empty() ? 0 : static_cast<int>(std::clamp(p[0], -1e9, 1e9)));
+    } else if (m == "PU") {
+        penDown_ = false;
+        flush(polygonMode_);
+        plot(p, relative_);
+    } else if (m == "PD") {
+        if (!penDown_) {
+            penDown_ = true;
+            run_.clear();
+            run_.push_back(cur_);
+        }
+        plot(p, relative_);
+    } else if (m == "PA") {
+        relative_ = false;
+        plot(p, false);
+    } else if (m == "PR") {
+        relative_ = true;
+        plot(p, true);
+    } else if (m == "CI") {
+        circle(p);
+    } else if (m == "AA" || m == "AR") {
+        arc(p, m == "AR");
+    } else if (m == "AT" || m == "RT") {
+        arc3(p, m == "RT");
+    } else if (m == "EA" || m == "ER" || m == "RA" || m == "RR") {
+        rectangle(p, m == "ER" || m == "RR");
+    } else if (m == "EW" || m == "WG") {
+        wedge(p);
+    } else if (m == "SC") {
+        scale(p);
+    } else if (m == "IP" || m == "IR") {
+        inputP1P2(p, m == "IR");
+    } else if (m == "PS") {
+        if (p.size() >= 1 && p[0] > 0) pageW_ = p[0];
+        if (p.size() >= 2 && p[1] > 0) pageH_ = p[1];
+        p1_ = {0, 0};
+        p2_ = {pageW_, pageH_};
+    } else if (m == "PM") {
+        int mode = p.empty() ? 0 : static_cast<int>(std::clamp(p[0], -1.0, 3.0));
+        flush(polygonMode_);
+        polygonMode_ = mode == 0 || (mode == 1 && polygonMode_);
+        newSubpolygon_ = mode == 1 && polygonMode_;
+        if (penDown_) run_.push_back(cur_);
+    } else if (!isKnownIgnored(m)) {
+        report_.skip(m);
+    }
+}
+
+void HpglReader::plot(const std::vector<double>& p, bool relative) {
+    for (std::size_t i = 0; i + 1 < p.size(); i += 2) {
+        Pt target = relative ? Pt{cur_.x + deltaToPlu(p[i], p[i + 1]).x,
+                                  cur_.y + deltaToPlu(p[i], p[i + 1]).y}
+                             : toPlu(p[i], p[i + 1]);
+        moveTo(target);
+    }
+}
+
+// PE: values are base-64 (8-bit) or base-32 (7-bit) numbers, least significant digit first, the
+// last digit marked by its range, the sign in the lowest bit. Flags: ':' pen, '<' pen up for the
+// next pair, '>' fractional bits, '=' next pair absolute, '7' 7-bit mode. The instruction ends at
+// ';', at an escape, or where the bytes stop forming a number (a following command whose
+// terminator was left out).
+void HpglReader::polylineEncoded() {
+    bool sevenBit = false;
+    int fraction = 0;
+    bool upNext = false, absNext = false;
+    double pending[2];
+    int have = 0;
+    bool pendingUp = false, pendingAbs = false;
+
+    auto readValue = [&](double& out) -> bool {
+        std::size_t p = pos_;
+        std::uint64_t v = 0, mult = 1;
+        int digits = 0;
+        while (p < in_.size()) {
+            unsigned char c = in_[p];
+            if (c <= 32 || c == 127) {  // blanks and line breaks inside data are allowed
+                if (c == kEsc) return false;
+                ++p;
+                continue;
+            }
+            int base = sevenBit ? 32 : 64;
+            bool nonTerminal = c >= 63 && c < 63 + base;
+            bool terminal = sevenBit ? (c >= 95 && c <= 126) : (c >= 191 && c <= 254);
+            if (!nonTerminal && !terminal) return false;
+            int d = terminal ? c - (sevenBit ? 95 : 191) : c - 63;
+            if (digits < 12) {
+                v += static_cast<std::uint64_t>(d) * mult;
+                mult *= static_cast<std::uint64_t>(base);
+            }
+            ++digits;
+            ++p;
+            if (terminal) {
+                double mag = static_cast<double>(v >> 1);
+                out = (v & 1) ? -mag : mag;
+                pos_ = p;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    while (pos_ < in_.size()) {
+        unsigned char c = in_[pos_];
+        if (c == ';') {
+            ++pos_;
+            break;
+        }
+        if (c == kEsc) break;
+        if (c <= 32) {
+            ++pos_;
+            continue;
+        }
+        if (have == 0 && (c == ':' || c == '>' || c == '<' || c == '=' || c == '7')) {
+            ++pos_;
+            if (c == '<') {
+                upNext = true;
+            } else if (c == '=') {
+                absNext = true;
+            } else if (c == '7') {
+                sevenBit = true;
+            } else {
+                double v = 0;
+                if (!readValue(v)) break;
+                if (c == ':') {
+                    setPen(static_cast<int>(std::clamp(v, -1e9, 1e9)));
+                } else {
+                    fraction = static_cast<int>(std::clamp(v, 0.0, 52.0));
+                }
+            }
+            continue;
+        }
+        double v = 0;
+        if (!readValue(v)) break;
+        if (have == 0) {
+            pendingUp = upNext;
+            pendingAbs = absNext;
+            upNext = absNext = false;
+        }
+        pending[have++] = std::ldexp(v, -fraction);
+        if (have == 2) {
+            have = 0;
+            Pt target = pendingAbs ? toPlu(pending[0], pending[1])
+                                   : Pt{cur_.x + deltaToPlu(pending[0], pending[1]).x,
+                                        cur_.y + deltaToPlu(pending[0], pending[1]).y};
+            if (pendingUp) {
+                penDown_ = false;
+                flush(polygonMode_);
+            } else if (!penDown_) {
+                penDown_ = true;
+                run_.clear();
+                run_.push_back(cur_);
+            }
+            moveTo(target);
+        }
+    }
+}
+
+// Points of an arc in user units mapped to plotter units; the chord count keeps the chord's
+// distance from the arc within the tolerance, with a cap so that huge radii stay bounded.
+void HpglReader::arcPoints(const Pt& c, double r, double start, double sweep,
+                           std::vector<Pt>& out) const {
+    double rPlu = std::fabs(r) * std::max(scaling_ ? std::fabs(sx_) : 1.0,
+                                          scaling_ ? std::fabs(sy_) : 1.0);
+    double turn = std::fabs(sweep) / (2 * kPi);
+    int cap = std::max(1, static_cast<int>(std::ceil(kMaxArcPoints * turn)));
+    int n = cap;
+    if (tolerance_ < rPlu) {
+        double step = 2 * std::acos(1 - tolerance_ / rPlu);
+        if (step > 0) n = static_cast<int>(std::min<double>(cap, std::ceil(std::fabs(sweep) / step)));
+    } else {
+        n = std::max(1, static_cast<int>(std::ceil(4 * turn)));
+    }
+    n = std::max(n, 1);
+    for (int i = 0; i <= n; ++i) {
+        double t = start + sweep * i / n;
+        out.push_back(toPlu(c.x + r * std::cos(t), c.y + r * std::sin(t)));
+    }
+}
+
+void HpglReader::circle(const std::vector<double>& p) {
+    if (p.empty() || p[0] == 0) return;
+    Pt c = toUser(cur_);
+    std::vector<Pt> pts;
+    // A negative radius starts the circle at 180 degrees.
+    arcPoints(c, std::fabs(p[0]), p[0] < 0 ? kPi : 0, 2 * kPi, pts);
+    pts.back() = pts.front();
+    addShape(pts);
+}
+
+void HpglReader::arc(const std::vector<double>& p, bool relative) {
+    if (p.size() < 3) return;
+    Pt from = toUser(cur_);
+    Pt c = relative ? Pt{from.x + p[0], from.y + p[1]} : Pt{p[0], p[1]};
+    double sweepDeg = std::clamp(p[2], -360.0, 360.0);
+    double r = std::hypot(from.x - c.x, from.y - c.y);
+    if (r == 0 || !std::isfinite(r) || sweepDeg == 0) return;
+    double start = std::atan2(from.y - c.y, from.x - c.x);
+    std::vector<Pt> pts;
+    arcPoints(c, r, start, sweepDeg * kPi / 180, pts);
+    for (std::size_t i = 1; i < pts.size(); ++i) moveTo(pts[i]);
+}
+
+// AT/RT: the arc from the current point through an intermediate point to the end point.
+void HpglReader::arc3(const std::vector<double>& p, bool relative) {
+    if (p.size() < 4) return;
+    Pt a = toUser(cur_);
+    Pt b = relative ? Pt{a.x + p[0], a.y + p[1]} : Pt{p[0], p[1]};
+    Pt e = relative ? Pt{a.x + p[2], a.y + p[3]} : Pt{p[2], p[3]};
+    double d = 2 * (a.x * (b.y - e.y) + b.x * (e.y - a.y) + e.x * (a.y - b.y));
+    double span = std::max({std::fabs(b.x - a.x), std::fabs(b.y - a.y), std::fabs(e.x - a.x),
+                            std::fabs(e.y - a.y)});
+    if (!(std::fabs(d) > 1e-12 * span * span)) {  // on one line: a straight move
+        moveTo(toPlu(e.x, e.y));
+        return;
+    }
+    double a2 = a.x * a.x + a.y * a.y, b2 = b.x * b.x + b.y * b.y, e2 = e.x * e.x + e.y * e.y;
+    Pt c{(a2 * (b.y - e.y) + b2 * (e.y - a.y) + e2 * (a.y - b.y)) / d,
+         (a2 * (e.x - b.x) + b2 * (a.x - e.x) + e2 * (b.x - a.x)) / d};
+    double r = std::hypot(a.x - c.x, a.y - c.y);
+    double t0 = std::atan2(a.y - c.y, a.x - c.x);
+    double t2 = std::atan2(e.y - c.y, e.x - c.x);
+    double sweep = std::remainder(t2 - t0, 2 * kPi);
+    if (sweep <= 0) sweep += 2 * kPi;  // counter-clockwise candidate
+    if (d < 0) sweep -= 2 * kPi;       // the three points turn clockwise
+    if (a == e) sweep = d > 0 ? 2 * kPi : -2 * kPi;
+    std::vector<Pt> pts;
+    arcPoints(c, r, t0, sweep, pts);
+    pts.back() = toPlu(e.x, e.y);
+    for (std::size_t i = 1; i < pts.size(); ++i) moveTo(pts[i]);
+}
+
+void HpglReader::rectangle(const std::vector<double>& p, bool relative) {
+    if (p.size() < 2) return;
+    Pt a = toUser(cur_);
+    Pt b = relative ? Pt{a.x + p[0], a.y + p[1]} : Pt{p[0], p[1]};
+    if (a.x == b.x || a.y == b.y) return;
+    addShape({toPlu(a.x, a.y), toPlu(b.x, a.y), toPlu(b.x, b.y), toPlu(a.x, b.y),
+              toPlu(a.x, a.y)});
+}
+
+// EW/WG r, start, sweep: a pie slice about the current point.
+void HpglReader::wedge(const std::vector<double>& p) {
+    if (p.size() < 3 || p[0] == 0) return;
+    Pt c = toUser(cur_);
+    double r = std::fabs(p[0]);
+    double start = p[1] * kPi / 180 + (p[0] < 0 ? kPi : 0);
+    double sweep = std::clamp(p[2], -360.0, 360.0) * kPi / 180;
+    std::vector<Pt> pts{cur_};
+    arcPoints(c, r, start, sweep, pts);
+    pts.push_back(cur_);
+    addShape(pts);
+}
+
+// SC: user units mapped onto P1..P2. Types: 0 anisotropic, 1 isotropic (left/bottom percentages
+// place the picture), 2 point factor. Without parameters scaling is off.
+void HpglReader::scale(const std::vector<double>& p) {
+    if (p.size() < 4) {
+        scaling_ = false;
+        scaleArgs_.clear();
+        return;
+    }
+    int type = p.size() >= 5 ? static_cast<int>(p[4]) : 0;
+    double x1 = p[0], x2 = p[1], y1 = p[2], y2 = p[3];
+    double w = p2_.x - p1_.x, h = p2_.y - p1_.y;
+    double sx, sy, ox, oy;
+    if (type == 2) {
+        sx = x2;
+        sy = y2;
+        if (sx == 0 || sy == 0) return;
+        ox = p1_.x - x1 * sx;
+        oy = p1_.y - y1 * sy;
+    } else {
+        if (x2 == x1 || y2 == y1) return;
+        sx = w / (x2 - x1);
+        sy = h / (y2 - y1);
+        if (sx == 0 || sy == 0) return;
+        ox = p1_.x - x1 * sx;
+        oy = p1_.y - y1 * sy;
+        if (type == 1) {
+            double left = p.size() >= 6 ? std::clamp(p[5], 0.0, 100.0) : 50;
+            double bottom = p.size() >= 7 ? std::clamp(p[6], 0.0, 100.0) : 50;
+            double f = std::min(std::fabs(sx), std::fabs(sy));
+            double nsx = std::copysign(f, sx), nsy = std::copysign(f, sy);
+            // The picture keeps its aspect; the spare room is shared by the percentages.
+            double spareX = w - nsx * (x2 - x1), spareY = h - nsy * (y2 - y1);
+            sx = nsx;
+            sy = nsy;
+            ox = p1_.x + spareX * left / 100 - x1 * sx;
+            oy = p1_.y + spareY * bottom / 100 - y1 * sy;
+        }
+    }
+    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(ox) || !std::isfinite(oy))
+        return;
+    scaling_ = true;
+    sx_ = sx;
+    sy_ = sy;
+    ox_ = ox;
+    oy_ = oy;
+    scaleArgs_ = p;
+}
+
+// IP sets P1/P2 in plotter units, IR in percent of the page. With only P1 given, P2 keeps its
+// offset from P1. An active SC is re-applied to the new points.
+void HpglReader::inputP1P2(const std::vector<double>& p, bool percent) {
+    auto at = [&](double a, double b) {
+        return percent ? Pt{pageW_ * a / 100, pageH_ * b / 100} : Pt{a, b};
+    };
+    if (p.size() < 2) {
+        p1_ = {0, 0};
+        p2_ = {pageW_, pageH_};
+    } else {
+        Pt d{p2_.x - p1_.x, p2_.y - p1_.y};
+        p1_ = at(p[0], p[1]);
+        p2_ = p.size() >= 4 ? at(p[2], p[3]) : Pt{p1_.x + d.x, p1_.y + d.y};
+    }
+    if (scaling_) {
+        std::vector<double> args = scaleArgs_;
+        scale(args);
+    }
+}
+
+VectGroup* HpglReader::deliver() {
+    VectGroup* first = nullptr;
+    for (const PenGroup& pg : groups_) {
+        if (pg.items.empty()) continue;
+        VectGroup* g = Plotvane_NewVectGroup();
+        for (const std::vector<Pt>& pts : pg.items) {
+            Vect* v = Plotvane_NewVect();
+            v->type = VECT_LINE;
+            double minX = pts[0].x, maxX = minX, minY = pts[0].y, maxY = minY;
+            for (std::size_t i = 1; i < pts.size(); ++i) {
+                Seg* s = Plotvane_NewSeg();
+                s->startX = pts[i - 1].x * kOutScale;
+                s->startY = pts[i - 1].y * kOutScale;
+                s->endX = pts[i].x * kOutScale;
+                s->endY = pts[i].y * kOutScale;
+                if (v->segs) Plotvane_ItemInsertBefore(v->segs, s); else v->segs = s;
+                minX = std::min(minX, pts[i].x);
+                maxX = std::max(maxX, pts[i].x);
+                minY = std::min(minY, pts[i].y);
+                maxY = std::max(maxY, pts[i].y);
+            }
+            v->a = minX * kOutScale;
+            v->b = minY * kOutScale;
+            v->cx = maxX * kOutScale;
+            v->cy = maxY * kOutScale;
+            if (g->vects) Plotvane_ItemInsertBefore(g->vects, v); else g->vects = v;
+        }
+        if (first) Plotvane_ItemInsertBefore(first, g); else first = g;
+    }
+    return first;
+}
+
+}  // namespace
+
+VectGroup* readHpgl(std::string_view bytes, const ReadOptions& options, ImportReport& report) {
+    HpglReader reader(bytes, options, report);
+    reader.run();
+    VectGroup* first = reader.deliver();
+    if (!first && report.error.empty()) report.error = "no pen-down strokes in the plot file";
+    return first;
+}
+
+}  // namespace cad
