@@ -1,0 +1,490 @@
+// The import's conversion of library items into the drawing, fed with hand-built items.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "core/import/items.h"
+#include "document/import.h"
+#include "document/model.h"
+#include "document/state.h"
+#include "support/fakes.h"
+
+namespace pv {
+namespace {
+
+using test::FakeUi;
+using test::libArc;
+using test::libCircle;
+using test::libEarc;
+using test::libEllipse;
+using test::libGroups;
+using test::libOfType;
+using test::libPath;
+
+std::vector<Vect*> figures(VectGroup* g) {
+    std::vector<Vect*> out;
+    forEachMember(g->vects, [&](Vect& v) { out.push_back(&v); });
+    return out;
+}
+
+std::vector<VectGroup*> walkOrder(VectGroup* cursor) {  // as the writer walks: from next
+    std::vector<VectGroup*> out;
+    forEachMember(cursor->next, [&](VectGroup& g) { out.push_back(&g); });
+    return out;
+}
+
+// A reader that hands out a freshly built ring each time, and counts its calls.
+struct FakeReader {
+    std::function<VectGroup*()> make;
+    std::vector<cad::ImportReport::Skipped> skipped;
+    int calls = 0;
+    double lastTolerance = 0;
+    ImportReader reader() {
+        return [this](const std::string&, double tol, cad::ImportReport& report) {
+            ++calls;
+            lastTolerance = tol;
+            report.skipped = skipped;
+            return make ? make() : nullptr;
+        };
+    }
+};
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::resetGlobals();
+        settings().chinese = false;
+    }
+    bool importDxf(std::function<VectGroup*()> make) {
+        FakeReader r{std::move(make)};
+        return importFile(doc, ImportKind::Dxf, "a.dxf", ui, r.reader());
+    }
+
+    CDezavaduvuDoc doc;
+    FakeUi ui;
+};
+
+void expectJump(const Vect* v, double x0, double y0, double x1, double y1) {
+    ASSERT_EQ(v->type, VECT_LINE);
+    EXPECT_EQ(v->pathFlag, PATH_EMPTY);
+    EXPECT_EQ(Plotvane_ItemGetListNum(v->segs), 1);
+    EXPECT_DOUBLE_EQ(v->segs->startX, x0);
+    EXPECT_DOUBLE_EQ(v->segs->startY, y0);
+    EXPECT_DOUBLE_EQ(v->segs->endX, x1);
+    EXPECT_DOUBLE_EQ(v->segs->endY, y1);
+}
+
+TEST_F(ImportTest, FirstPassTakesTheFarthestThenTheNearest) {
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libPath({{5, 0}, {6, 0}}), libPath({{50, 0}, {51, 0}}),
+                           libPath({{40, 0}, {41, 0}})}});
+    }));
+    const auto f = figures(doc.importGroups);
+    ASSERT_EQ(f.size(), 6u);
+    expectJump(f[0], 0, 0, 50, 0);  // the first pass takes the line starting 50 away
+    EXPECT_EQ(f[1]->segs->startX, 50);
+    EXPECT_EQ(f[1]->segs->number, 1);
+    expectJump(f[2], 51, 0, 40, 0);  // then the nearest start
+    EXPECT_EQ(f[3]->segs->startX, 40);
+    EXPECT_EQ(f[3]->segs->number, 2);
+    expectJump(f[4], 41, 0, 5, 0);
+    EXPECT_EQ(f[5]->segs->number, 3);
+    EXPECT_EQ(f[5]->pathFlag, PATH_CUT);
+    for (const Vect* v : {f[0], f[2], f[4]}) EXPECT_EQ(v->segs->number, 0);
+
+    const ImportState& st = importState();
+    EXPECT_EQ(st.orderPasses, 3);
+    EXPECT_EQ(st.orderX, 6);
+    EXPECT_EQ(st.groupCount, 2);  // one group, and the DXF import's one more
+    EXPECT_EQ(st.groupNumber, 1);
+    EXPECT_EQ(drawing().sourceKind, "dxf");
+
+    // The document is centred on the middle of the extents (x 5..51, y 0).
+    EXPECT_EQ(drawing().zeroX, 28);
+    EXPECT_EQ(drawing().zeroY, 0);
+    const auto d = figures(doc.groups);
+    ASSERT_EQ(d.size(), 6u);
+    expectJump(d[0], -28, 0, 22, 0);
+    EXPECT_EQ(d[1]->segs->number, 1);
+    EXPECT_EQ(doc.groups->number, 1);
+    EXPECT_EQ(Plotvane_ItemGetListNum(doc.orderCandidates), 1);
+}
+
+TEST_F(ImportTest, DocumentTextOfAnImport) {
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libPath({{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 5}}),
+                           libCircle(15, 5, 5)}});
+    }));
+    // The circle starts (at its left point) where the open square ends, so it waits for the
+    // square and follows it without a jump. Centred on (15, 5).
+    EXPECT_EQ(drawing().docText,
+              "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[LINE]\r\n Empty 1\r\n Final -5.00, -5.00"
+              "\r\n[LINE]\r\n Final 5.00, -5.00\r\n Final 5.00, 5.00"
+              "\r\n Final -5.00, 5.00\r\n Final -5.00, 0.00\r\n[CIRC]\r\n CENTER 0.00, 0.00"
+              "\r\n RADIUS 5.00\r\n CLOCKWISE 0");
+    EXPECT_EQ(doc.text, drawing().docText);
+    EXPECT_TRUE(drawing().savedText.empty());
+    EXPECT_TRUE(drawing().modified());
+}
+
+TEST_F(ImportTest, TouchingPolylineWaitsForItsPredecessor) {
+    importState().orderPasses = 1;  // not the first pass of the drawing: nearest rule
+    importState().orderX = 10;
+    importState().orderY = 1;
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libPath({{0, 0}, {10, 0}}), libPath({{10, 0}, {10, 10}})}});
+    }));
+    // B starts 1 away and A 10 away, but B starts where A ends: A first, then B with no jump.
+    const auto f = figures(doc.importGroups);
+    ASSERT_EQ(f.size(), 3u);
+    expectJump(f[0], 10, 1, 0, 0);
+    EXPECT_EQ(f[1]->segs->endX, 10);
+    EXPECT_EQ(f[1]->segs->endY, 0);
+    EXPECT_EQ(f[2]->segs->endY, 10);
+    EXPECT_EQ(f[2]->segs->number, 2);
+}
+
+TEST_F(ImportTest, ClosedRectangleOfLinesStartsAtTheNearestCorner) {
+    importState().orderPasses = 1;
+    importState().orderX = 0.5;
+    importState().orderY = 10.2;
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libPath({{0, 0}, {10, 0}}), libPath({{10, 0}, {10, 10}}),
+                           libPath({{10, 10}, {0, 10}}), libPath({{0, 10}, {0, 0}})}});
+    }));
+    const auto f = figures(doc.importGroups);
+    ASSERT_EQ(f.size(), 5u);
+    expectJump(f[0], 0.5, 10.2, 0, 10);
+    const double ends[][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f[i + 1]->type, VECT_LINE);
+        EXPECT_EQ(f[i + 1]->segs->endX, ends[i][0]) << i;
+        EXPECT_EQ(f[i + 1]->segs->endY, ends[i][1]) << i;
+    }
+}
+
+TEST_F(ImportTest, CircularArcs) {
+    struct Case {
+        double start, end;  // true degrees, counter-clockwise
+        double a, b;
+    } cases[] = {{30, 120, 30, 120}, {300, 30, 300, 30}, {0, 90, 0, 90}, {270, 360, 270, 0}};
+    for (const Case& c : cases) {
+        test::resetGlobals();
+        settings().chinese = false;
+        ASSERT_TRUE(importDxf([&] { return libGroups({{libArc(2, 3, 4, c.start, c.end)}}); }));
+        // A fresh import: the arc is placed after a jump from (0, 0) to its start.
+        const auto f = figures(doc.importGroups);
+        ASSERT_EQ(f.size(), 2u);
+        const Vect& v = *f[1];
+        EXPECT_EQ(v.type, VECT_ARC);
+        EXPECT_EQ(v.clockwise, 0);
+        EXPECT_NEAR(std::remainder(v.a - c.a, 360), 0, 1e-6) << c.start;
+        EXPECT_NEAR(std::remainder(v.b - c.b, 360), 0, 1e-6) << c.start;
+        EXPECT_LT(v.b, 360);
+        EXPECT_NEAR(v.cx, 2, 1e-12);
+        EXPECT_NEAR(v.cy, 3, 1e-12);
+        EXPECT_NEAR(v.r, 4, 1e-12);
+        // The jump ends at the arc's start; the order then stands at its end.
+        const Point s = figureStart(v), e = figureEnd(v);
+        EXPECT_NEAR(f[0]->segs->endX, s.x, 1e-6);
+        EXPECT_NEAR(f[0]->segs->endY, s.y, 1e-6);
+        EXPECT_NEAR(importState().orderX, e.x, 1e-6);
+        EXPECT_NEAR(importState().orderY, e.y, 1e-6);
+    }
+}
+
+TEST_F(ImportTest, ClockwiseLibraryArcKeepsItsFormula) {
+    // A positive sweep (clockwise): clockwise 1, b = a - E, plus 360 when negative.
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{test::libElliptic(-1, -1, 1, 1, 0, 350 * test::kLibRad,
+                                             30 * test::kLibRad)}});
+    }));
+    const Vect& v = *figures(doc.importGroups).back();
+    EXPECT_EQ(v.type, VECT_ARC);
+    EXPECT_EQ(v.clockwise, 1);
+    EXPECT_NEAR(v.a, 10, 1e-6);
+    EXPECT_NEAR(v.b, 340, 1e-6);
+}
+
+TEST_F(ImportTest, EllipsesAndEllipticArcs) {
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libEllipse(1, 2, 20, 10, 30), libEarc(0, 0, 20, 10, 120, 30, 90)}});
+    }));
+    const auto f = figures(doc.importGroups);
+    const Vect* ell = nullptr;
+    const Vect* earc = nullptr;
+    for (const Vect* v : f) {
+        if (v->type == VECT_ELLIPSE) ell = v;
+        if (v->type == VECT_EARC) earc = v;
+    }
+    ASSERT_TRUE(ell && earc);
+    EXPECT_EQ(ell->clockwise, 0);
+    EXPECT_NEAR(ell->a, 20, 1e-12);
+    EXPECT_NEAR(ell->b, 10, 1e-12);
+    EXPECT_NEAR(ell->cx, 1, 1e-12);
+    EXPECT_NEAR(ell->cy, 2, 1e-12);
+    EXPECT_NEAR(ell->rot, 30, 1e-9);
+    EXPECT_NEAR(earc->rot, 120, 1e-9);
+    EXPECT_NEAR(earc->segs->startAngle, 30, 1e-6);
+    EXPECT_NEAR(earc->segs->endAngle, 90, 1e-6);
+    // Extents: x over the box, y over the A radius about the centre.
+    EXPECT_NEAR(drawing().extents.minX, -20, 1e-12);
+    EXPECT_NEAR(drawing().extents.maxX, 21, 1e-12);
+    EXPECT_NEAR(drawing().extents.minY, -20, 1e-12);
+    EXPECT_NEAR(drawing().extents.maxY, 22, 1e-12);
+}
+
+TEST_F(ImportTest, EllipticArcIsJoinedAtItsOwnEnds) {
+    importState().orderPasses = 1;
+    importState().orderX = 17;
+    importState().orderY = 10.5;
+    // Quarter of an ellipse (A 20 along x, B 10) from t = 0 at (20, 0) to t = 90 at (0, 10),
+    // then a line leaving from (0, 10). The arc is taken first because its true start is the
+    // nearer one, and the line then follows without a jump.
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libPath({{0, 10}, {-5, 10}}), libEarc(0, 0, 20, 10, 0, 0, 90)}});
+    }));
+    const auto f = figures(doc.importGroups);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0]->type, VECT_LINE);
+    EXPECT_EQ(f[0]->pathFlag, PATH_EMPTY);
+    EXPECT_NEAR(f[0]->segs->endX, 20, 1e-6);
+    EXPECT_NEAR(f[0]->segs->endY, 0, 1e-6);
+    EXPECT_EQ(f[1]->type, VECT_EARC);
+    EXPECT_EQ(f[2]->type, VECT_LINE);
+    EXPECT_EQ(f[2]->pathFlag, PATH_CUT);
+    EXPECT_NEAR(importState().orderX, -5, 1e-12);
+}
+
+TEST_F(ImportTest, UnknownAndUnconvertedKinds) {
+    ASSERT_TRUE(importDxf([] {
+        return libGroups({{libPath({{0, 0}, {1, 0}}), libOfType(9999), libOfType(VECT_OTHER)}});
+    }));
+    // The unknown kind is reported and not placed; 2002 takes a figure left unfilled, which the
+    // document marks unidentified.
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Did not identify the graphics");
+    int unidentified = 0;
+    for (const Vect* v : figures(doc.groups)) unidentified += v->type == VECT_UNIDENTIFIED;
+    EXPECT_EQ(unidentified, 1);
+}
+
+TEST_F(ImportTest, SameDxfTwiceAddsNumberedGroupsCentredTogether) {
+    auto make = [] {
+        return libGroups({{libPath({{0, 0}, {10, 0}})}, {libCircle(30, 0, 5)}});
+    };
+    ASSERT_TRUE(importDxf(make));
+    drawing().savedText = drawing().docText;
+    ASSERT_TRUE(importDxf(make));
+    const auto groups = walkOrder(doc.groups);
+    ASSERT_EQ(groups.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(groups[i]->number, i + 1);
+    EXPECT_EQ(importState().groupCount, 6);
+    EXPECT_EQ(importState().groupNumber, 4);
+    // Both copies lie on the same extents, so the drawing is centred as one.
+    EXPECT_EQ(drawing().zeroX, 17.5);
+    EXPECT_EQ(figures(groups[1]).back()->cx, 30 - 17.5);
+    EXPECT_EQ(figures(groups[3]).back()->cx, 30 - 17.5);
+    // The second import continues from where the first ended (the circle's start, (25, 0)).
+    const Vect* j = figures(groups[2]).front();
+    expectJump(j, 25 - 17.5, 0, -17.5, 0);
+    EXPECT_TRUE(drawing().modified());
+}
+
+TEST_F(ImportTest, ImportAfterOpenStartsANewDrawing) {
+    ASSERT_TRUE(importDxf([] { return libGroups({{libPath({{0, 0}, {100, 0}})}}); }));
+    drawing().sourceKind = "pvn";  // as after Open
+    importState().groupCount = 3;
+    importState().groupNumber = 0;
+    importState().placeX = 7;
+    ASSERT_TRUE(importDxf([] { return libGroups({{libPath({{0, 0}, {10, 0}})}}); }));
+    EXPECT_EQ(walkOrder(doc.groups).size(), 1u);
+    EXPECT_EQ(importState().groupCount, 2);
+    EXPECT_EQ(importState().placeX, 0);
+    EXPECT_EQ(drawing().extents.maxX, 10);
+    EXPECT_EQ(doc.groups->number, 1);
+}
+
+TEST_F(ImportTest, FailedReadKeepsTheDrawing) {
+    ASSERT_TRUE(importDxf([] { return libGroups({{libPath({{0, 0}, {10, 5}})}}); }));
+    const std::string text = drawing().docText;
+    VectGroup* groups = doc.groups;
+    VectGroup* importGroups = doc.importGroups;
+    VectGroup* libResult = doc.graph->groups;
+    const ImportState before = importState();
+    const Extents ext = drawing().extents;
+    drawing().sourceKind = "pvn";
+    drawing().sourcePath = "/x/old.pvn";
+
+    FakeReader empty;
+    empty.skipped = {{"TEXT", 2}};
+    EXPECT_FALSE(importPath(doc, "/x/new.dxf", ui, empty.reader()));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "The image is empty!");
+    EXPECT_EQ(ui.messages[1].text, "Skipped unsupported entities: TEXT 2");
+    EXPECT_EQ(ui.status[0], "Ready");
+    EXPECT_EQ(doc.groups, groups);
+    EXPECT_EQ(doc.importGroups, importGroups);
+    EXPECT_EQ(doc.graph->groups, libResult);
+    EXPECT_EQ(drawing().docText, text);
+    EXPECT_EQ(drawing().sourceKind, "pvn");
+    EXPECT_EQ(drawing().sourcePath, "/x/old.pvn");
+    EXPECT_EQ(importState().groupCount, before.groupCount);
+    EXPECT_EQ(importState().orderPasses, before.orderPasses);
+    EXPECT_EQ(drawing().extents.minX, ext.minX);
+    EXPECT_EQ(drawing().extents.maxY, ext.maxY);
+}
+
+TEST_F(ImportTest, SkippedEntitiesAreReportedOnce) {
+    FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1, 0}})}, {libCircle(0, 0, 1)}}); }};
+    r.skipped = {{"TEXT", 3}, {"HATCH", 1}};
+    ASSERT_TRUE(importFile(doc, ImportKind::Dxf, "a.dxf", ui, r.reader()));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Skipped unsupported entities: TEXT 3, HATCH 1");
+    EXPECT_EQ(r.lastTolerance, 1e-6);
+}
+
+TEST_F(ImportTest, PltItemsAreDividedByThePlotUnitInFileOrder) {
+    settings().plotUnit = 10;
+    FakeReader r{[] {
+        // The group's first item decides: a stray circle is read as a polyline too.
+        Vect* circle = libCircle(0, 0, 1);
+        circle->segs = nullptr;
+        return libGroups({{libPath({{100, 0}, {200, 0}}), libPath({{200, 0}, {200, 100}}),
+                           libPath({{500, 500}, {600, 500}}), circle}});
+    }};
+    ASSERT_TRUE(importFile(doc, ImportKind::Plt, "a.plt", ui, r.reader()));
+    EXPECT_EQ(r.lastTolerance, 1e-4);
+    const auto f = figures(doc.importGroups);
+    ASSERT_EQ(f.size(), 6u);
+    expectJump(f[0], 0, 0, 10, 0);
+    EXPECT_EQ(f[1]->segs->endX, 20);
+    EXPECT_EQ(f[2]->segs->endY, 10);  // touching: no jump
+    expectJump(f[3], 20, 10, 50, 50);
+    EXPECT_EQ(f[4]->segs->endX, 60);
+    EXPECT_EQ(f[5]->type, 0);  // no points: left unfilled
+    for (const Vect* v : f) EXPECT_EQ(v->segs->number, 0);
+    EXPECT_EQ(doc.importGroups->number, 0);
+    EXPECT_EQ(importState().placeX, 60);
+    EXPECT_EQ(importState().groupCount, 1);
+    EXPECT_EQ(drawing().sourceKind, "PLT");
+    EXPECT_EQ(drawing().extents.maxY, 50);
+    EXPECT_EQ(figures(doc.groups).back()->type, VECT_UNIDENTIFIED);
+}
+
+TEST_F(ImportTest, AiCurvesAreScaledFromPoints) {
+    FakeReader r{[] {
+        return libGroups({{libPath({{0, 0}, {72, 0}, {72, 72}, {144, 72}}, VECT_BEZIER)},
+                          {libPath({{0, 0}, {0, 36}})}});
+    }};
+    ASSERT_TRUE(importFile(doc, ImportKind::Ai, "a.ai", ui, r.reader()));
+    const auto groups = walkOrder(doc.groups);
+    ASSERT_EQ(groups.size(), 2u);
+    const Vect* curve = figures(groups[0]).front();
+    EXPECT_EQ(curve->type, VECT_BEZIER);
+    EXPECT_EQ(Plotvane_ItemGetListNum(curve->segs), 3);
+    EXPECT_DOUBLE_EQ(drawing().extents.maxX, 144 * 25.4 / 72);
+    EXPECT_DOUBLE_EQ(drawing().extents.maxY, 25.4);
+    // The second group starts after a jump from the end of the curve.
+    const auto second = figures(groups[1]);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0]->pathFlag, PATH_EMPTY);
+    EXPECT_EQ(second[1]->type, VECT_LINE);
+    for (const VectGroup* g : groups) EXPECT_EQ(g->number, 0);
+    EXPECT_EQ(drawing().sourceKind, "ai");
+}
+
+TEST_F(ImportTest, ExtensionsAreComparedExactly) {
+    struct Case {
+        const char* path;
+        bool accepted;
+        bool unitDialog;
+    } cases[] = {{"/d/a.dxf", true, false},  {"/d/a.DXF", false, false}, {"/d/a.PLT", true, true},
+                 {"/d/a.plt", true, true},   {"/d/a.Plt", false, false}, {"/d/a.ai", true, false},
+                 {"/d/a.AI", false, false},  {"/d/a", false, false},     {"/d.dxf/a", false, false}};
+    for (const Case& c : cases) {
+        test::resetGlobals();
+        FakeUi u;
+        FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1, 1}})}}); }};
+        EXPECT_EQ(importPath(doc, c.path, u, r.reader()), c.accepted) << c.path;
+        EXPECT_EQ(r.calls, c.accepted ? 1 : 0) << c.path;
+        EXPECT_EQ(u.dialogNames.size(), c.unitDialog ? 1u : 0u) << c.path;
+        if (!c.accepted) {
+            ASSERT_EQ(u.messages.size(), 1u);
+            EXPECT_EQ(u.messages[0].text, "打开文件失败");
+            EXPECT_EQ(drawing().sourcePath, "");
+        } else {
+            EXPECT_EQ(drawing().sourcePath, c.path);
+        }
+    }
+}
+
+TEST_F(ImportTest, PlotUnitDialog) {
+    FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1016, 0}})}}); }};
+    // Cancelled: the previous unit stays and the file is still imported.
+    ASSERT_TRUE(importPath(doc, "a.plt", ui, r.reader()));
+    EXPECT_EQ(ui.dialogNames, std::vector<std::string>{"SETUNIT"});
+    EXPECT_EQ(settings().plotUnit, 1016);
+    EXPECT_EQ(drawing().extents.maxX, 1);
+
+    // Confirmed: the dialog opens on 1016 and OK sets the unit; a zero is not taken.
+    double shown = 0;
+    ui.dialogs.push_back([&](DialogModel& m) {
+        auto& unit = dynamic_cast<CSetUnit&>(m);
+        shown = unit.value;
+        unit.value = 40;
+        return true;
+    });
+    ui.dialogs.push_back([](DialogModel& m) {
+        dynamic_cast<CSetUnit&>(m).value = 0;
+        return true;
+    });
+    ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
+    EXPECT_EQ(shown, 1016);
+    EXPECT_EQ(settings().plotUnit, 40);
+    ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
+    EXPECT_EQ(settings().plotUnit, 40);
+}
+
+TEST_F(ImportTest, ImportCommand) {
+    int viewResets = 0;
+    setImportViewReset([&] { ++viewResets; });
+    runState().simulating = true;
+    importState().importFilter = 2;
+    FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1, 1}})}}); }};
+
+    importCommand(doc, ui, r.reader());  // cancelled dialog: nothing but the resets
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_EQ(ui.fileDialogs[0].filterIndex, 3);
+    EXPECT_FALSE(ui.fileDialogs[0].save);
+    EXPECT_EQ(ui.fileDialogs[0].filter,
+              "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
+              "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
+    EXPECT_EQ(r.calls, 0);
+    EXPECT_EQ(ui.repaints, 0);
+    EXPECT_EQ(viewResets, 1);
+    EXPECT_FALSE(runState().simulating);
+    EXPECT_TRUE(runState().redrawEnabled);
+
+    ui.files.push_back("/d/a.dxf");
+    importCommand(doc, ui, [&](const std::string& path, double tol, cad::ImportReport& rep) {
+        EXPECT_EQ(ui.status[0], "Being loaded...Please later...");
+        return r.reader()(path, tol, rep);
+    });
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_EQ(ui.repaints, 1);
+    EXPECT_EQ(importState().groupCount, 2);
+    setImportViewReset({});
+
+    settings().chinese = true;
+    EXPECT_EQ(importFilterText(),
+              "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
+              "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||");
+}
+
+}  // namespace
+}  // namespace pv
