@@ -1,13 +1,52 @@
 #include <ostream>
 
+#include "app/settings.h"
 #include "cli.h"
+#include "document/pvn.h"
+#include "input.h"
+#include "platform/atomic_file.h"
 
 namespace pv::cli {
 
-// Placeholder until the command is built.
+namespace {
+
+const char* kConvertUsage =
+    "usage: plotvane-cli convert IN... -o OUT.pvn\n"
+    "  Reads the drawings (pvn, dxf, PLT/plt, ai) and writes the drawing as pvn text to OUT.\n"
+    "  OUT is replaced only when every input was read.\n";
+
+}  // namespace
+
 int cmdConvert(Context& ctx) {
-    ctx.err << "plotvane-cli: convert is not available yet\n";
-    return 2;
+    if (wantsHelp(ctx.args, kConvertUsage, ctx.out)) return 0;
+    std::vector<std::string> inputs;
+    std::string output;
+    bool haveOutput = false;
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        if (a == "-o") {
+            if (haveOutput) return usageError(kConvertUsage, ctx.err, "-o given twice");
+            if (i + 1 >= ctx.args.size()) return usageError(kConvertUsage, ctx.err, "-o needs a file");
+            output = ctx.args[++i];
+            haveOutput = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError(kConvertUsage, ctx.err, "unknown option " + a);
+        } else {
+            inputs.push_back(a);
+        }
+    }
+    if (inputs.empty()) return usageError(kConvertUsage, ctx.err, "no input drawing");
+    if (!haveOutput || output.empty()) return usageError(kConvertUsage, ctx.err, "no output file");
+
+    CliUi ui(ctx.err);
+    Session session(ui);
+    if (int rc = loadInputs(session, inputs)) return rc;
+    writePvn(session.viewDoc);
+    if (!writeFileAtomically(output, session.viewDoc.text)) {
+        ui.messageBox(say("保存文档失败。", "Failed to save document."), Buttons::Ok);
+        return 2;
+    }
+    return 0;
 }
 
 }  // namespace pv::cli

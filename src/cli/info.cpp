@@ -1,13 +1,76 @@
 #include <ostream>
 
 #include "cli.h"
+#include "document/model.h"
+#include "document/pvn.h"
+#include "document/state.h"
+#include "input.h"
 
 namespace pv::cli {
 
-// Placeholder until the command is built.
+namespace {
+
+const char* kInfoUsage =
+    "usage: plotvane-cli info FILE\n"
+    "  Prints the number of groups, the figures per kind and the extents of a drawing.\n";
+
+struct Kind {
+    std::int32_t code;
+    const char* name;
+};
+const Kind kKinds[] = {
+    {VECT_LINE, "LINE"}, {VECT_CIRC, "CIRC"}, {VECT_ELLIPSE, "ELLIPSE"},
+    {VECT_ARC, "ARC"},   {VECT_EARC, "EARC"}, {VECT_BEZIER, "BEZIER"},
+};
+
+std::string fixed2(double v) {
+    std::string s;
+    appendFixed2(s, v);
+    return s;
+}
+
+}  // namespace
+
 int cmdInfo(Context& ctx) {
-    ctx.err << "plotvane-cli: info is not available yet\n";
-    return 2;
+    if (wantsHelp(ctx.args, kInfoUsage, ctx.out)) return 0;
+    if (ctx.args.size() != 1) return usageError(kInfoUsage, ctx.err, "info takes one drawing");
+    if (ctx.args[0].size() > 1 && ctx.args[0][0] == '-')
+        return usageError(kInfoUsage, ctx.err, "unknown option " + ctx.args[0]);
+
+    CliUi ui(ctx.err);
+    Session session(ui);
+    if (int rc = loadInputs(session, ctx.args)) return rc;
+
+    int counts[std::size(kKinds)] = {};
+    int jumps = 0, others = 0, figures = 0;
+    VectGroup* cursor = session.viewDoc.groups;
+    VectGroup* first = cursor && cursor->next ? cursor->next : cursor;
+    forEachMember(first, [&](VectGroup& g) {
+        forEachMember(g.vects, [&](const Vect& v) {
+            ++figures;
+            if (v.type == VECT_LINE && v.pathFlag == PATH_EMPTY) ++jumps;
+            for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+                if (kKinds[i].code == v.type) {
+                    ++counts[i];
+                    return;
+                }
+            }
+            ++others;
+        });
+    });
+
+    const Extents& e = drawing().extents;
+    ctx.out << "groups: " << importState().groupCount << '\n';
+    ctx.out << "figures: " << figures << '\n';
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        ctx.out << "  " << kKinds[i].name << ": " << counts[i];
+        if (kKinds[i].code == VECT_LINE) ctx.out << " (jumps: " << jumps << ')';
+        ctx.out << '\n';
+    }
+    if (others) ctx.out << "  other: " << others << '\n';
+    ctx.out << "extents: x " << fixed2(e.minX) << " .. " << fixed2(e.maxX) << ", y "
+            << fixed2(e.minY) << " .. " << fixed2(e.maxY) << '\n';
+    return 0;
 }
 
 }  // namespace pv::cli
