@@ -1,6 +1,8 @@
 // Reading and writing the persisted settings. The store is read once at start-up and written
 // once when the user leaves the program; missing values keep their defaults, and a write that
 // cannot be done is dropped without a word.
+#include "app/settings.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/settings.h"
 #include "platform/settings_store.h"
 
 namespace pv {
@@ -50,7 +51,9 @@ std::string threeDecimals(double v) {
     return std::string(buf, r.ptr);
 }
 
-std::string flagText(bool on) { return on ? "1" : "0"; }
+std::string flagText(bool on) {
+    return on ? "1" : "0";
+}
 
 }  // namespace
 

@@ -77,9 +77,9 @@ struct LanguageChange {
     int checkedCommand = kChineseCommand;  // the language command that carries the check mark
     MenuTexts menus;
     // The output windows' texts, for those that exist.
-    std::string basicTitle, basicRefresh;           // caption, button 1004
+    std::string basicTitle, basicRefresh;             // caption, button 1004
     std::string binTitle, binLinesLabel, binRefresh;  // caption, label 1010, button 1004
-    std::string picTitle;                           // caption
+    std::string picTitle;                             // caption
 };
 
 // The language command (Chinese 32809, English 32810): sets the language setting, chooses the

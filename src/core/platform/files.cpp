@@ -51,7 +51,9 @@ bool makeDirectories(const std::string& path) {
     return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();

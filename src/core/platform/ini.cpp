@@ -18,7 +18,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Splits text into lines without their line ends (LF, with or without a CR before it).
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -60,7 +62,9 @@ std::optional<std::string_view> keyOf(std::string_view line, std::string_view* v
     return trim(line.substr(0, eq));
 }
 
-bool hasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineEnd(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Applies one change to the lines of a profile file: set or remove a key (key given), or
 // remove a whole section (no key).

@@ -29,11 +29,20 @@ std::string SettingsStore::escape(std::string_view raw) {
     out.reserve(raw.size());
     for (char c : raw) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\0': out += "\\0"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -49,11 +58,21 @@ std::string SettingsStore::unescape(std::string_view text) {
             continue;
         }
         switch (text[i + 1]) {
-            case '\\': out += '\\'; break;
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case '0': out += '\0'; break;
-            default: out += c; continue;  // not ours: keep the backslash, read on from the next
+            case '\\':
+                out += '\\';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            default:
+                out += c;
+                continue;  // not ours: keep the backslash, read on from the next
         }
         ++i;
     }

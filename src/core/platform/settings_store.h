@@ -41,9 +41,9 @@ public:
 
 private:
     struct Line {
-        std::string text;              // the line as it stands in the file (for other lines)
+        std::string text;                 // the line as it stands in the file (for other lines)
         std::optional<std::string> name;  // set for value lines
-        std::string value;             // unescaped value of a value line
+        std::string value;                // unescaped value of a value line
     };
     void parse(std::string_view text);
     Line* find(std::string_view name);

@@ -53,8 +53,8 @@ std::string gbkToUtf8(std::string_view text) {
     iconv_t cd = iconv_open("UTF-8", "GBK");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without a converter keep the ASCII and mark the rest, so the result is still UTF-8.
-        for (char c : text) out += (static_cast<unsigned char>(c) < 0x80) ? std::string(1, c)
-                                                                          : "\xEF\xBF\xBD";
+        for (char c : text)
+            out += (static_cast<unsigned char>(c) < 0x80) ? std::string(1, c) : "\xEF\xBF\xBD";
         return out;
     }
     char* in = const_cast<char*>(text.data());

@@ -40,9 +40,10 @@ TEST_F(SettingsTest, MissingStoreKeepsDefaults) {
 }
 
 TEST_F(SettingsTest, ReadsEveryValue) {
-    store("Plotvane_Lang=0\nPlotvane_Segmentation=0.250\nplotvane_circ=1\nPlotvane_Oval=1\n"
-          "Plotvane_OrginSide=2\nbase=0,1\nspeed=100,2\naccel=5000\ndecel=6000\n"
-          "Plotvane_BinSet=fmt a\n");
+    store(
+        "Plotvane_Lang=0\nPlotvane_Segmentation=0.250\nplotvane_circ=1\nPlotvane_Oval=1\n"
+        "Plotvane_OrginSide=2\nbase=0,1\nspeed=100,2\naccel=5000\ndecel=6000\n"
+        "Plotvane_BinSet=fmt a\n");
     readSettings();
     const Settings& s = settings();
     EXPECT_TRUE(s.settingsFound);
@@ -75,7 +76,7 @@ TEST_F(SettingsTest, FoundIsDecidedByTheLastOfLangCircOval) {
 
 TEST_F(SettingsTest, MotionTextsOnlyWhenAllFourRead) {
     const std::pair<std::string, bool> cases[] = {
-        {"base=0\nspeed=1\naccel=2\n", false},  // decel missing
+        {"base=0\nspeed=1\naccel=2\n", false},                                      // decel missing
         {"base=0\nspeed=1\naccel=2\ndecel=" + std::string(64, 'x') + "\n", false},  // too long
         {"base=\nspeed=\naccel=\ndecel=3\n", true},
     };
@@ -97,9 +98,9 @@ TEST_F(SettingsTest, ValueTextsAreReadAsBefore) {
         double number;  // Plotvane_Segmentation
     };
     const Case cases[] = {
-        {"0", false, 0},        {"1", true, 1},         {"", true, 0},
-        {"00", true, 0},        {" 0.5x", true, 0.5},   {"-0.25", true, -0.25},
-        {"1e-3", true, 0.001},  {"abc", true, 0},       {"+2", true, 2},
+        {"0", false, 0},       {"1", true, 1},       {"", true, 0},
+        {"00", true, 0},       {" 0.5x", true, 0.5}, {"-0.25", true, -0.25},
+        {"1e-3", true, 0.001}, {"abc", true, 0},     {"+2", true, 2},
     };
     for (const Case& c : cases) {
         test::resetGlobals();
@@ -119,8 +120,9 @@ TEST_F(SettingsTest, WritesTheDefaultsAsText) {
 }
 
 TEST_F(SettingsTest, EmptyAndZeroValuesAreNotWrittenSoStoredOnesStay) {
-    store("Plotvane_Segmentation=0.500\nPlotvane_OrginSide=2\nbase=B\nspeed=S\naccel=A\n"
-          "decel=D\nPlotvane_BinSet=old\n");
+    store(
+        "Plotvane_Segmentation=0.500\nPlotvane_OrginSide=2\nbase=B\nspeed=S\naccel=A\n"
+        "decel=D\nPlotvane_BinSet=old\n");
     Settings& s = settings();
     s.chinese = false;
     s.segPrecision = 0;
@@ -137,8 +139,8 @@ TEST_F(SettingsTest, EmptyAndZeroValuesAreNotWrittenSoStoredOnesStay) {
 
 TEST_F(SettingsTest, PrecisionIsWrittenWithThreeDecimals) {
     const std::pair<double, const char*> cases[] = {
-        {0.0004, "0.000"}, {0.0006, "0.001"}, {0.01, "0.010"}, {1.23456, "1.235"},
-        {-2, "-2.000"},    {123456.7, "123456.700"},
+        {0.0004, "0.000"},  {0.0006, "0.001"}, {0.01, "0.010"},
+        {1.23456, "1.235"}, {-2, "-2.000"},    {123456.7, "123456.700"},
     };
     for (const auto& [value, text] : cases) {
         settings().segPrecision = value;

@@ -69,13 +69,16 @@ TEST_F(TextsTest, InstalledFolderOnlyWhenAppDirHasNoneForTheTable) {
 
 TEST_F(TextsTest, LookupRules) {
     std::string longText(1030, 'x');
-    writeFile(app.file("en.ini"),
-              languageFileText(1, "IDD_MENU_57600=&New\nIDD_SET_DIALOG_TITLE=Parameters\n"
-                                  "IDD_SET_DIALOG_1032=Precision:\nIDD_STRING_57600=New drawing\n"
-                                  "long=" + longText + "\nIDD_TOOLTIP_1=" + std::string(100, 't') +
-                                  "\nIDD_TOOLTIP_2=" + std::string(40, 'a') +
-                                  std::string(30, 'b') + "中文中文中文中文中文中文\n"
-                                  "[Other]\nIDD_OTHER=elsewhere\n"));
+    writeFile(
+        app.file("en.ini"),
+        languageFileText(1,
+                         "IDD_MENU_57600=&New\nIDD_SET_DIALOG_TITLE=Parameters\n"
+                         "IDD_SET_DIALOG_1032=Precision:\nIDD_STRING_57600=New drawing\n"
+                         "long=" +
+                             longText + "\nIDD_TOOLTIP_1=" + std::string(100, 't') +
+                             "\nIDD_TOOLTIP_2=" + std::string(40, 'a') + std::string(30, 'b') +
+                             "中文中文中文中文中文中文\n"
+                             "[Other]\nIDD_OTHER=elsewhere\n"));
     ASSERT_TRUE(chooseLanguageFile(1));
     EXPECT_EQ(lookupText("idd_menu_57600"), "&New");
     EXPECT_EQ(lookupText("IDD_MENU_%d", 57600), "&New");
@@ -111,9 +114,10 @@ TEST_F(TextsTest, EditedLanguageFileIsReadAgain) {
 
 TEST_F(TextsTest, LanguageCommandSwitchesTextsAndStatus) {
     writeFile(app.file("en.ini"),
-              languageFileText(1, "IDD_MAINMENU_0=&File\nIDD_MENU_57600=&New\n"
-                                  "IDD_CON_601=Not connected\nIDD_BIN_DIALOG_TITLE=Bin Data\n"
-                                  "IDD_BIN_DIALOG_1010=Lines:\n"));
+              languageFileText(1,
+                               "IDD_MAINMENU_0=&File\nIDD_MENU_57600=&New\n"
+                               "IDD_CON_601=Not connected\nIDD_BIN_DIALOG_TITLE=Bin Data\n"
+                               "IDD_BIN_DIALOG_1010=Lines:\n"));
     FakeUi ui;
     LanguageChange c = runLanguageCommand(false, ui, kLinkNotConnected);
     EXPECT_FALSE(settings().chinese);

@@ -62,17 +62,16 @@ TEST(IniRead, ProfileStringAndIntFromFile) {
     const std::string f = dir.file("a.ini");
     std::string longValue(1020, 'a');
     longValue += "中文";  // bytes 1020..1025: the 1023-byte cut falls inside the second character
-    writeFile(f, "[S]\nlong=" + longValue +
-                     "\nn1=42\nn2= -7\nn3=abc\nn4=12x\nn5=99999999999\nn6=\n");
+    writeFile(f,
+              "[S]\nlong=" + longValue + "\nn1=42\nn2= -7\nn3=abc\nn4=12x\nn5=99999999999\nn6=\n");
 
     EXPECT_EQ(readProfileString(f, "S", "long", "d"), std::string(1020, 'a') + "中");
     EXPECT_EQ(readProfileString(f, "S", "missing", "Not found"), "Not found");
     EXPECT_EQ(readProfileString(dir.file("none.ini"), "S", "long", "dflt"), "dflt");
     EXPECT_EQ(readProfileString(f, "S", "n1", "d", 2), "4");
 
-    const std::pair<const char*, int> ints[] = {{"n1", 42},   {"n2", -7},         {"n3", 0},
-                                                {"n4", 12},   {"n5", 2147483647}, {"n6", 0},
-                                                {"nope", -1}};
+    const std::pair<const char*, int> ints[] = {
+        {"n1", 42}, {"n2", -7}, {"n3", 0}, {"n4", 12}, {"n5", 2147483647}, {"n6", 0}, {"nope", -1}};
     for (auto [key, want] : ints) EXPECT_EQ(readProfileInt(f, "S", key, -1), want) << key;
     EXPECT_EQ(readProfileInt(dir.file("none.ini"), "S", "n1", -1), -1);
 }

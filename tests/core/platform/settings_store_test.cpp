@@ -14,11 +14,19 @@ using test::writeFile;
 TEST(SettingsStore, EveryByteSurvivesTheFile) {
     TempDir dir;
     const std::string f = dir.file("registry.ini");
-    const std::string values[] = {"", "plain", "a\\b", "line1\r\nline2\n", "\\n literal",
-                                  " padded ", "=x=", std::string("\x01\xFF\x80 中", 7), "trail\\"};
+    const std::string values[] = {"",
+                                  "plain",
+                                  "a\\b",
+                                  "line1\r\nline2\n",
+                                  "\\n literal",
+                                  " padded ",
+                                  "=x=",
+                                  std::string("\x01\xFF\x80 中", 7),
+                                  "trail\\"};
     SettingsStore out(f);
     ASSERT_TRUE(out.openForWriting());
-    for (std::size_t i = 0; i < std::size(values); ++i) out.write("v" + std::to_string(i), values[i]);
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        out.write("v" + std::to_string(i), values[i]);
     ASSERT_TRUE(out.commit());
 
     SettingsStore in(f);

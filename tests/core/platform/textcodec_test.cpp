@@ -10,7 +10,7 @@ TEST(TextCodec, Utf8Validity) {
         {"", true},
         {"plain ASCII", true},
         {"中文 and ü", true},
-        {"\xF0\x9F\x98\x80", true},  // outside the basic plane
+        {"\xF0\x9F\x98\x80", true},   // outside the basic plane
         {"\xD6\xD0\xCE\xC4", false},  // "中文" in GBK
         {"\xC0\xAF", false},          // overlong '/'
         {"\xE0\x80\xAF", false},      // overlong
