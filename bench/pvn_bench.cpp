@@ -53,8 +53,10 @@ void buildDrawing(pv::CDezavaduvuDoc& doc) {
                 Seg* s = Plotvane_NewSeg();
                 s->endX = coord(rng);
                 s->endY = coord(rng);
-                if (last) Plotvane_ItemInsertAfter(last, s);
-                else v->segs = s;
+                if (last)
+                    Plotvane_ItemInsertAfter(last, s);
+                else
+                    v->segs = s;
                 last = s;
             }
             add(v);

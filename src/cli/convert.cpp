@@ -26,7 +26,8 @@ int cmdConvert(Context& ctx) {
         const std::string& a = ctx.args[i];
         if (a == "-o") {
             if (haveOutput) return usageError(kConvertUsage, ctx.err, "-o given twice");
-            if (i + 1 >= ctx.args.size()) return usageError(kConvertUsage, ctx.err, "-o needs a file");
+            if (i + 1 >= ctx.args.size())
+                return usageError(kConvertUsage, ctx.err, "-o needs a file");
             output = ctx.args[++i];
             haveOutput = true;
         } else if (a.size() > 1 && a[0] == '-') {

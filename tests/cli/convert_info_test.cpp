@@ -46,8 +46,9 @@ TEST_F(Cli, ConvertWritesTheDrawingText) {
     writeFile(dir.file("in.pvn"), "[coverage]\n[circ]\n center 5,0\n radius 5\n clockwise 1\n");
     r = runCli({"convert", "-o", out, dir.file("in.pvn")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(out), "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[CIRC]\r\n CENTER 5.00, 0.00"
-                             "\r\n RADIUS 5.00\r\n CLOCKWISE 1");
+    EXPECT_EQ(readFile(out),
+              "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[CIRC]\r\n CENTER 5.00, 0.00"
+              "\r\n RADIUS 5.00\r\n CLOCKWISE 1");
 }
 
 TEST_F(Cli, ConvertFailuresLeaveTheOutputAlone) {
@@ -135,8 +136,10 @@ TEST_F(Cli, NeverWritesTheSettingsStore) {
     runCli({"convert", kSample, "-o", dir.file("o.pvn")});
     runCli({"info", kSample});
     EXPECT_FALSE(fileExists(dir.file("config")));
-    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ bool endsWith(const std::string& s, std::string_view tail) {
 }
 
 std::string documentFilter() {
-    return say("Pvn File (*.pvn)|*.pvn|所有文件 (*.*)|*.*|", "Pvn File (*.pvn)|*.pvn|All Files (*.*)|*.*|");
+    return say("Pvn File (*.pvn)|*.pvn|所有文件 (*.*)|*.*|",
+               "Pvn File (*.pvn)|*.pvn|All Files (*.*)|*.*|");
 }
 
 void failedToSave(Ui& ui) {
@@ -54,7 +55,8 @@ std::string linesWithCrLf(std::string_view bytes) {
         std::size_t lf = bytes.find('\n', start);
         std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
         std::size_t lineEnd = end;
-        if (lf != std::string_view::npos && lineEnd > start && bytes[lineEnd - 1] == '\r') --lineEnd;
+        if (lf != std::string_view::npos && lineEnd > start && bytes[lineEnd - 1] == '\r')
+            --lineEnd;
         out.append(bytes.substr(start, lineEnd - start));
         out.append("\r\n");
         start = end + 1;
@@ -76,7 +78,8 @@ std::string textWithCrLf(std::string_view text) {
 bool Session::runSaveDialog() {
     FileDialog d;
     d.save = true;
-    d.filter = say("Pvn File(*.pvn)|*.pvn|所有文件(*.*)|*.*", "Pvn File(*.pvn)|*.pvn|All Files(*.*)|*.*");
+    d.filter =
+        say("Pvn File(*.pvn)|*.pvn|所有文件(*.*)|*.*", "Pvn File(*.pvn)|*.pvn|All Files(*.*)|*.*");
     d.defaultExt = "pvn";
     char name[32];
     std::snprintf(name, sizeof name, "pvn%d", 1);

@@ -53,12 +53,12 @@ public:
     bool runSaveDialog();
 
     Ui& ui;
-    CDezavaduvuDoc frameDoc;                // the framework's document
-    CDezavaduvuDoc viewDoc;                 // the view's document: the drawing itself
-    std::string documentPath;               // empty while the document is untitled
-    std::string title = "无标题";           // document title as shown in the window title
-    std::vector<std::string> recentFiles;   // most recent first, at most kRecentFiles
-    std::function<void()> resetView;        // the view's part of Redraw, when a view exists
+    CDezavaduvuDoc frameDoc;               // the framework's document
+    CDezavaduvuDoc viewDoc;                // the view's document: the drawing itself
+    std::string documentPath;              // empty while the document is untitled
+    std::string title = "无标题";          // document title as shown in the window title
+    std::vector<std::string> recentFiles;  // most recent first, at most kRecentFiles
+    std::function<void()> resetView;       // the view's part of Redraw, when a view exists
 
 private:
     bool store(const std::string& path);

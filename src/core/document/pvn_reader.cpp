@@ -3,10 +3,11 @@
 // checked character by character, single values taken from the token that ends the line (or, for
 // a few keys, from the very next token). Figures that do not start where the one before ended
 // get a jump inserted ahead of them.
+#include <locale.h>
+
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 #include "app/settings.h"
@@ -42,7 +43,9 @@ enum Key : int {
     kKeyCount
 };
 
-constexpr unsigned bit(Key k) { return 1u << k; }
+constexpr unsigned bit(Key k) {
+    return 1u << k;
+}
 
 // Each key in its three accepted spellings; any other mixture of cases is not a key.
 struct KeyName {
@@ -90,19 +93,26 @@ constexpr unsigned kMotionKeys = bit(kBase) | bit(kSpeed) | bit(kAccel) | bit(kD
 // Keys a section accepts besides the motion keys, which every section accepts.
 unsigned keysOf(Section s) {
     switch (s) {
-    case Section::File: return bit(kZero);
-    case Section::Coverage: return bit(kNum);
-    case Section::Line: return bit(kEmpty) | bit(kFinal);
-    case Section::Circ: return bit(kCenter) | bit(kRadius) | bit(kClockwise);
-    case Section::Ellipse:
-        return bit(kCenter) | bit(kAradius) | bit(kBradius) | bit(kClockwise) | bit(kRotate);
-    case Section::Arc:
-        return bit(kCenter) | bit(kRadius) | bit(kClockwise) | bit(kStartangle) | bit(kEndangle);
-    case Section::Earc:
-        return bit(kCenter) | bit(kAradius) | bit(kBradius) | bit(kClockwise) | bit(kRotate) |
-               bit(kStartangle) | bit(kEndangle);
-    case Section::Bezier: return bit(kPoint);
-    case Section::None: return 0;
+        case Section::File:
+            return bit(kZero);
+        case Section::Coverage:
+            return bit(kNum);
+        case Section::Line:
+            return bit(kEmpty) | bit(kFinal);
+        case Section::Circ:
+            return bit(kCenter) | bit(kRadius) | bit(kClockwise);
+        case Section::Ellipse:
+            return bit(kCenter) | bit(kAradius) | bit(kBradius) | bit(kClockwise) | bit(kRotate);
+        case Section::Arc:
+            return bit(kCenter) | bit(kRadius) | bit(kClockwise) | bit(kStartangle) |
+                   bit(kEndangle);
+        case Section::Earc:
+            return bit(kCenter) | bit(kAradius) | bit(kBradius) | bit(kClockwise) | bit(kRotate) |
+                   bit(kStartangle) | bit(kEndangle);
+        case Section::Bezier:
+            return bit(kPoint);
+        case Section::None:
+            return 0;
     }
     return 0;
 }
@@ -110,9 +120,12 @@ unsigned keysOf(Section s) {
 // Keys a figure needs before the next section may start.
 unsigned requiredOf(Section s) {
     switch (s) {
-    case Section::Line: return bit(kFinal);
-    case Section::Bezier: return bit(kPoint);
-    default: return keysOf(s) & ~bit(kZero) & ~bit(kNum);
+        case Section::Line:
+            return bit(kFinal);
+        case Section::Bezier:
+            return bit(kPoint);
+        default:
+            return keysOf(s) & ~bit(kZero) & ~bit(kNum);
     }
 }
 
@@ -157,8 +170,10 @@ int toInt(std::string_view t) {
         int v = 0;
         bool digits = i < t.size();
         for (std::size_t j = i; j < t.size() && digits; ++j) {
-            if (t[j] < '0' || t[j] > '9') digits = false;
-            else v = v * 10 + (t[j] - '0');
+            if (t[j] < '0' || t[j] > '9')
+                digits = false;
+            else
+                v = v * 10 + (t[j] - '0');
         }
         if (digits) return i ? -v : v;
     }
@@ -173,7 +188,9 @@ bool isDelimiter(char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == ',' || c == '(' || c == ')';
 }
 
-bool isCoordinateChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+bool isCoordinateChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
 
 class Reader {
 public:
@@ -241,14 +258,17 @@ bool Reader::parse(std::string_view text) {
     const char* tokenEnd = nullptr;
     auto takeToken = [&]() {
         std::string_view t;
-        if (tokenStart) t = std::string_view(tokenStart, static_cast<std::size_t>(tokenEnd - tokenStart));
+        if (tokenStart)
+            t = std::string_view(tokenStart, static_cast<std::size_t>(tokenEnd - tokenStart));
         tokenStart = nullptr;
         return t;
     };
     for (; p != end; ++p) {
         const char c = *p;
-        if (c == '/') comment_ = true;
-        else if (c == '\n') comment_ = false;
+        if (c == '/')
+            comment_ = true;
+        else if (c == '\n')
+            comment_ = false;
         if (comment_) continue;
         if (key_ >= kBase && key_ <= kDecel) {
             // The motion values are the rest of the line, as they stand.
@@ -297,61 +317,69 @@ bool Reader::token(std::string_view t, char delimiter) {
 bool Reader::value(std::string_view t, char delimiter) {
     const bool lineEnd = delimiter == '\r' || delimiter == '\n';
     switch (key_) {
-    case kCenter:
-    case kFinal:
-    case kPoint:
-    case kZero: {
-        int& state = key_ == kZero ? zeroState_ : coordState_;
-        if (delimiter == ',' && state == 1) {
-            firstValue_ = toDouble(t);
-            state = 2;
-        } else if (lineEnd) {
-            if (state != 2) return false;
-            const double y = toDouble(t);
-            state = 0;
-            if (key_ == kZero) {
-                drawing().zeroX = firstValue_;
-                drawing().zeroY = y;
-            } else if (key_ == kCenter) {
-                vect_->cx = firstValue_;
-                vect_->cy = y;
-                seen_ |= bit(kCenter);
-            } else {
-                applyPoint(firstValue_, y);
+        case kCenter:
+        case kFinal:
+        case kPoint:
+        case kZero: {
+            int& state = key_ == kZero ? zeroState_ : coordState_;
+            if (delimiter == ',' && state == 1) {
+                firstValue_ = toDouble(t);
+                state = 2;
+            } else if (lineEnd) {
+                if (state != 2) return false;
+                const double y = toDouble(t);
+                state = 0;
+                if (key_ == kZero) {
+                    drawing().zeroX = firstValue_;
+                    drawing().zeroY = y;
+                } else if (key_ == kCenter) {
+                    vect_->cx = firstValue_;
+                    vect_->cy = y;
+                    seen_ |= bit(kCenter);
+                } else {
+                    applyPoint(firstValue_, y);
+                }
+                key_ = kNone;
             }
-            key_ = kNone;
+            return true;
         }
-        return true;
-    }
-    case kRadius:
-    case kAradius:
-    case kBradius:
-    case kNum:
-    case kEmpty:
-        if (!lineEnd) return true;
-        if (key_ == kRadius) vect_->r = toDouble(t);
-        else if (key_ == kAradius) vect_->a = toDouble(t);
-        else if (key_ == kBradius) vect_->b = toDouble(t);
-        else if (key_ == kEmpty) vect_->pathFlag = toInt(t) == 1 ? PATH_EMPTY : PATH_CUT;
-        seen_ |= bit(key_);
-        key_ = kNone;
-        return true;
-    case kClockwise:
-        vect_->clockwise = toInt(t);
-        break;
-    case kRotate:
-        vect_->rot = toDouble(t);
-        break;
-    case kStartangle:
-        if (section_ == Section::Arc) vect_->a = toDouble(t);
-        else if (section_ == Section::Earc && vect_->segs) vect_->segs->startAngle = toDouble(t);
-        break;
-    case kEndangle:
-        if (section_ == Section::Arc) vect_->b = toDouble(t);
-        else if (section_ == Section::Earc && vect_->segs) vect_->segs->endAngle = toDouble(t);
-        break;
-    default:
-        return true;  // a value with no key, e.g. an unknown figure's mark: passed over
+        case kRadius:
+        case kAradius:
+        case kBradius:
+        case kNum:
+        case kEmpty:
+            if (!lineEnd) return true;
+            if (key_ == kRadius)
+                vect_->r = toDouble(t);
+            else if (key_ == kAradius)
+                vect_->a = toDouble(t);
+            else if (key_ == kBradius)
+                vect_->b = toDouble(t);
+            else if (key_ == kEmpty)
+                vect_->pathFlag = toInt(t) == 1 ? PATH_EMPTY : PATH_CUT;
+            seen_ |= bit(key_);
+            key_ = kNone;
+            return true;
+        case kClockwise:
+            vect_->clockwise = toInt(t);
+            break;
+        case kRotate:
+            vect_->rot = toDouble(t);
+            break;
+        case kStartangle:
+            if (section_ == Section::Arc)
+                vect_->a = toDouble(t);
+            else if (section_ == Section::Earc && vect_->segs)
+                vect_->segs->startAngle = toDouble(t);
+            break;
+        case kEndangle:
+            if (section_ == Section::Arc)
+                vect_->b = toDouble(t);
+            else if (section_ == Section::Earc && vect_->segs)
+                vect_->segs->endAngle = toDouble(t);
+            break;
+        default:
+            return true;  // a value with no key, e.g. an unknown figure's mark: passed over
     }
     seen_ |= bit(key_);
     key_ = kNone;
@@ -425,36 +453,36 @@ bool Reader::openSection(const SectionName& s) {
 bool Reader::commit() {
     const unsigned required = requiredOf(section_);
     switch (section_) {
-    case Section::Line:
-    case Section::Bezier:
-        if ((seen_ & required) != required) return false;
-        closeCursors();
-        return true;
-    case Section::Circ:
-    case Section::Ellipse:
-    case Section::Arc:
-    case Section::Earc: {
-        if ((seen_ & required) != required) return false;
-        const Point start = figureStart(*vect_);
-        if (prevX_ - start.x > 0.05 || start.x - prevX_ > 0.05 || prevY_ - start.y > 0.05 ||
-            start.y - prevY_ > 0.05) {
-            Vect* jump = Plotvane_NewVect();
-            jump->type = VECT_LINE;
-            jump->pathFlag = PATH_EMPTY;
-            jump->segs = Plotvane_NewSeg();
-            jump->segs->startX = prevX_;
-            jump->segs->startY = prevY_;
-            jump->segs->endX = start.x;
-            jump->segs->endY = start.y;
-            Plotvane_ItemInsertBefore(vect_, jump);
+        case Section::Line:
+        case Section::Bezier:
+            if ((seen_ & required) != required) return false;
+            closeCursors();
+            return true;
+        case Section::Circ:
+        case Section::Ellipse:
+        case Section::Arc:
+        case Section::Earc: {
+            if ((seen_ & required) != required) return false;
+            const Point start = figureStart(*vect_);
+            if (prevX_ - start.x > 0.05 || start.x - prevX_ > 0.05 || prevY_ - start.y > 0.05 ||
+                start.y - prevY_ > 0.05) {
+                Vect* jump = Plotvane_NewVect();
+                jump->type = VECT_LINE;
+                jump->pathFlag = PATH_EMPTY;
+                jump->segs = Plotvane_NewSeg();
+                jump->segs->startX = prevX_;
+                jump->segs->startY = prevY_;
+                jump->segs->endX = start.x;
+                jump->segs->endY = start.y;
+                Plotvane_ItemInsertBefore(vect_, jump);
+            }
+            const Point next = figureEnd(*vect_);
+            curX_ = next.x;
+            curY_ = next.y;
+            return true;
         }
-        const Point next = figureEnd(*vect_);
-        curX_ = next.x;
-        curY_ = next.y;
-        return true;
-    }
-    default:
-        return true;
+        default:
+            return true;
     }
 }
 

@@ -112,67 +112,68 @@ private:
 
 void writeFigure(Out& o, Vect& v) {
     switch (v.type) {
-    case VECT_LINE:
-        if (v.pathFlag == PATH_EMPTY) {
-            o.raw("\r\n[LINE]\r\n Empty 1");
-            o.point("\r\n Final ", v.segs ? v.segs->endX : 0.0, v.segs ? v.segs->endY : 0.0);
-        } else {
-            o.raw("\r\n[LINE]");
-            forEachMember(v.segs, [&](const Seg& s) { o.point("\r\n Final ", s.endX, s.endY); });
-        }
-        break;
-    case VECT_CIRC:
-        o.point("\r\n[CIRC]\r\n CENTER ", v.cx, v.cy);
-        o.raw("\r\n RADIUS ");
-        o.num(v.r);
-        o.raw("\r\n CLOCKWISE ");
-        o.integer(v.clockwise);
-        break;
-    case VECT_BEZIER:
-        o.raw("\r\n[BEZIER]");
-        forEachMember(v.segs, [&](const Seg& s) { o.point("\r\n POINT ", s.endX, s.endY); });
-        break;
-    case VECT_ELLIPSE:
-        o.point("\r\n[ELLIPSE]\r\n CENTER ", v.cx, v.cy);
-        o.raw("\r\n ARADIUS ");
-        o.num(v.a);
-        o.raw("\r\n BRADIUS ");
-        o.num(v.b);
-        o.raw("\r\n CLOCKWISE ");
-        o.integer(v.clockwise);
-        o.raw("\r\n ROTATE ");
-        o.num(v.rot);
-        break;
-    case VECT_ARC:
-        o.point("\r\n[ARC]\r\n CENTER ", v.cx, v.cy);
-        o.raw("\r\n RADIUS ");
-        o.num(v.r);
-        o.raw("\r\n STARTANGLE ");
-        o.num(v.a);
-        o.raw("\r\n ENDANGLE ");
-        o.num(v.b);
-        o.raw("\r\n CLOCKWISE ");
-        o.integer(v.clockwise);
-        break;
-    case VECT_EARC:
-        o.point("\r\n[EARC]\r\n CENTER ", v.cx, v.cy);
-        o.raw("\r\n ARADIUS ");
-        o.num(v.a);
-        o.raw("\r\n BRADIUS ");
-        o.num(v.b);
-        o.raw("\r\n STARTANGLE ");
-        o.num(v.segs ? v.segs->startAngle : 0.0);
-        o.raw("\r\n ENDANGLE ");
-        o.num(v.segs ? v.segs->endAngle : 0.0);
-        o.raw("\r\n CLOCKWISE ");
-        o.integer(v.clockwise);
-        o.raw("\r\n ROTATE ");
-        o.num(v.rot);
-        break;
-    default:
-        // Kept as UTF-8 bytes: the reader passes them over as an unknown token.
-        o.raw(" \xe6\x9c\xaa\xe8\xaf\x86\xe5\x88\xab\xe5\x9b\xbe\xe5\xbd\xa2\r\n");
-        break;
+        case VECT_LINE:
+            if (v.pathFlag == PATH_EMPTY) {
+                o.raw("\r\n[LINE]\r\n Empty 1");
+                o.point("\r\n Final ", v.segs ? v.segs->endX : 0.0, v.segs ? v.segs->endY : 0.0);
+            } else {
+                o.raw("\r\n[LINE]");
+                forEachMember(v.segs,
+                              [&](const Seg& s) { o.point("\r\n Final ", s.endX, s.endY); });
+            }
+            break;
+        case VECT_CIRC:
+            o.point("\r\n[CIRC]\r\n CENTER ", v.cx, v.cy);
+            o.raw("\r\n RADIUS ");
+            o.num(v.r);
+            o.raw("\r\n CLOCKWISE ");
+            o.integer(v.clockwise);
+            break;
+        case VECT_BEZIER:
+            o.raw("\r\n[BEZIER]");
+            forEachMember(v.segs, [&](const Seg& s) { o.point("\r\n POINT ", s.endX, s.endY); });
+            break;
+        case VECT_ELLIPSE:
+            o.point("\r\n[ELLIPSE]\r\n CENTER ", v.cx, v.cy);
+            o.raw("\r\n ARADIUS ");
+            o.num(v.a);
+            o.raw("\r\n BRADIUS ");
+            o.num(v.b);
+            o.raw("\r\n CLOCKWISE ");
+            o.integer(v.clockwise);
+            o.raw("\r\n ROTATE ");
+            o.num(v.rot);
+            break;
+        case VECT_ARC:
+            o.point("\r\n[ARC]\r\n CENTER ", v.cx, v.cy);
+            o.raw("\r\n RADIUS ");
+            o.num(v.r);
+            o.raw("\r\n STARTANGLE ");
+            o.num(v.a);
+            o.raw("\r\n ENDANGLE ");
+            o.num(v.b);
+            o.raw("\r\n CLOCKWISE ");
+            o.integer(v.clockwise);
+            break;
+        case VECT_EARC:
+            o.point("\r\n[EARC]\r\n CENTER ", v.cx, v.cy);
+            o.raw("\r\n ARADIUS ");
+            o.num(v.a);
+            o.raw("\r\n BRADIUS ");
+            o.num(v.b);
+            o.raw("\r\n STARTANGLE ");
+            o.num(v.segs ? v.segs->startAngle : 0.0);
+            o.raw("\r\n ENDANGLE ");
+            o.num(v.segs ? v.segs->endAngle : 0.0);
+            o.raw("\r\n CLOCKWISE ");
+            o.integer(v.clockwise);
+            o.raw("\r\n ROTATE ");
+            o.num(v.rot);
+            break;
+        default:
+            // Kept as UTF-8 bytes: the reader passes them over as an unknown token.
+            o.raw(" \xe6\x9c\xaa\xe8\xaf\x86\xe5\x88\xab\xe5\x9b\xbe\xe5\xbd\xa2\r\n");
+            break;
     }
 }
 

@@ -32,8 +32,10 @@ protected:
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     }
     void TearDown() override {
-        if (hadConfig_) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (hadConfig_)
+            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 
     std::string settingsFile() const { return dir.file("config/Dezavaduvu/registry.ini"); }
@@ -82,8 +84,9 @@ TEST_F(DocumentCommands, OpenReadsLinesWithCrLfAndAdoptsTheFile) {
         writeFile(dir.file(n), kDrawing);
         ASSERT_TRUE(session.openFile(dir.file(n)));
     }
-    EXPECT_EQ(session.recentFiles, (std::vector<std::string>{dir.file("c.pvn"), dir.file("e.pvn"),
-                                                             dir.file("d.pvn"), dir.file("b.pvn")}));
+    EXPECT_EQ(session.recentFiles,
+              (std::vector<std::string>{dir.file("c.pvn"), dir.file("e.pvn"), dir.file("d.pvn"),
+                                        dir.file("b.pvn")}));
 }
 
 TEST_F(DocumentCommands, RefusedOpenAdoptsNothing) {

@@ -31,7 +31,8 @@ protected:
 };
 
 TEST_F(PvnReader, SampleRoundTripsWithItsModel) {
-    const std::string sample = test::readFile(std::string(PLOTVANE_SOURCE_DIR) + "/examples/sample.pvn");
+    const std::string sample =
+        test::readFile(std::string(PLOTVANE_SOURCE_DIR) + "/examples/sample.pvn");
     ASSERT_TRUE(readPvn(doc, sample, ui));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(settings().baseText, "0,1");
@@ -86,19 +87,24 @@ const Case kCases[] = {
     {"section and keys in their three spellings",
      "[file]\r\n[Coverage]\r\n num 3\r\n[circ]\r\n center 5, 0\r\n Radius 5\r\n Clockwise 1\r\n",
      kHead + kCirc + "1"},
-    {"a key in another mixture of cases is no key", "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n"
-     " RADIUS 5\r\n ClockWise 1\r\n", "FAIL"},
+    {"a key in another mixture of cases is no key",
+     "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n"
+     " RADIUS 5\r\n ClockWise 1\r\n",
+     "FAIL"},
     {"keys in any order", "[COVERAGE]\r\n[CIRC]\r\n CLOCKWISE 1\r\n RADIUS 5\r\n CENTER 5, 0\r\n",
      kHead + kCirc + "1"},
     {"a space before the comma gives x = 0", "[COVERAGE]\r\n[LINE]\r\n Final 10 , 5\r\n",
      kHead + "\r\n[LINE]\r\n Final 0.00, 5.00"},
     {"CLOCKWISE takes the very next token, RADIUS the one ending the line",
-     "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS  5\r\n CLOCKWISE  1\r\n", kHead + kCirc + "0"},
+     "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS  5\r\n CLOCKWISE  1\r\n",
+     kHead + kCirc + "0"},
     {"an exponent in a coordinate fails", "[COVERAGE]\r\n[LINE]\r\n Final 1e3, 0\r\n", "FAIL"},
     {"a letter in a coordinate fails", "[COVERAGE]\r\n[LINE]\r\n Final 1, 2a\r\n", "FAIL"},
     {"a coordinate without its comma fails", "[COVERAGE]\r\n[LINE]\r\n Final 5\r\n", "FAIL"},
-    {"single values may use any number form", "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n"
-     " RADIUS 5e0\r\n CLOCKWISE +1\r\n", kHead + kCirc + "1"},
+    {"single values may use any number form",
+     "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n"
+     " RADIUS 5e0\r\n CLOCKWISE +1\r\n",
+     kHead + kCirc + "1"},
     {"Empty 1 stays a jump although its Final follows",
      "[COVERAGE]\r\n[LINE]\r\n Empty 1\r\n Final 3, 4\r\n",
      kHead + "\r\n[LINE]\r\n Empty 1\r\n Final 3.00, 4.00"},
@@ -111,24 +117,35 @@ const Case kCases[] = {
      "[FILE]\r\n[CIRC]\r\n CENTER 9, 9\r\n[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n",
      kHead + "\r\n[LINE]\r\n Final 1.00, 1.00"},
     {"no group fails", "[FILE]\r\n BASE 0\r\n", "FAIL"},
-    {"a group without a figure fails",
-     "[COVERAGE]\r\n[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n", "FAIL"},
-    {"a last group without a figure fails",
-     "[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n[COVERAGE]\r\n", "FAIL"},
+    {"a group without a figure fails", "[COVERAGE]\r\n[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n",
+     "FAIL"},
+    {"a last group without a figure fails", "[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n[COVERAGE]\r\n",
+     "FAIL"},
     {"a polyline without a point fails", "[COVERAGE]\r\n[LINE]\r\n[CIRC]\r\n", "FAIL"},
-    {"a circle without its radius fails", "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n"
-     " CLOCKWISE 1\r\n", "FAIL"},
-    {"an ellipse without ROTATE fails", "[COVERAGE]\r\n[ELLIPSE]\r\n CENTER 5, 0\r\n"
-     " ARADIUS 5\r\n BRADIUS 2\r\n CLOCKWISE 1\r\n", "FAIL"},
-    {"an arc without ENDANGLE fails", "[COVERAGE]\r\n[ARC]\r\n CENTER 5, 0\r\n RADIUS 5\r\n"
-     " CLOCKWISE 1\r\n STARTANGLE 0\r\n", "FAIL"},
-    {"an elliptic arc without STARTANGLE fails", "[COVERAGE]\r\n[EARC]\r\n CENTER 5, 0\r\n"
-     " ARADIUS 5\r\n BRADIUS 2\r\n CLOCKWISE 1\r\n ROTATE 0\r\n ENDANGLE 9\r\n", "FAIL"},
-    {"a key of another section is no key", "[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n"
-     " RADIUS 5\r\n", kHead + "\r\n[LINE]\r\n Final 1.00, 1.00"},
+    {"a circle without its radius fails",
+     "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n"
+     " CLOCKWISE 1\r\n",
+     "FAIL"},
+    {"an ellipse without ROTATE fails",
+     "[COVERAGE]\r\n[ELLIPSE]\r\n CENTER 5, 0\r\n"
+     " ARADIUS 5\r\n BRADIUS 2\r\n CLOCKWISE 1\r\n",
+     "FAIL"},
+    {"an arc without ENDANGLE fails",
+     "[COVERAGE]\r\n[ARC]\r\n CENTER 5, 0\r\n RADIUS 5\r\n"
+     " CLOCKWISE 1\r\n STARTANGLE 0\r\n",
+     "FAIL"},
+    {"an elliptic arc without STARTANGLE fails",
+     "[COVERAGE]\r\n[EARC]\r\n CENTER 5, 0\r\n"
+     " ARADIUS 5\r\n BRADIUS 2\r\n CLOCKWISE 1\r\n ROTATE 0\r\n ENDANGLE 9\r\n",
+     "FAIL"},
+    {"a key of another section is no key",
+     "[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n"
+     " RADIUS 5\r\n",
+     kHead + "\r\n[LINE]\r\n Final 1.00, 1.00"},
     {"the unknown figure mark is passed over",
      kHead + " \xe6\x9c\xaa\xe8\xaf\x86\xe5\x88\xab\xe5\x9b\xbe\xe5\xbd\xa2\r\n\r\n[LINE]\r\n"
-     " Final 1.00, 1.00", kHead + "\r\n[LINE]\r\n Final 1.00, 1.00"},
+             " Final 1.00, 1.00",
+     kHead + "\r\n[LINE]\r\n Final 1.00, 1.00"},
     // The end of the text ends its last line.
     {"a last coordinate line without a line end keeps its value",
      "[COVERAGE]\r\n[LINE]\r\n Final 1, 2", kHead + "\r\n[LINE]\r\n Final 1.00, 2.00"},
@@ -136,8 +153,7 @@ const Case kCases[] = {
      "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n CLOCKWISE 1\r\n RADIUS 5", kHead + kCirc + "1"},
     {"a last line ending in a comment keeps its value",
      "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS 5\r\n CLOCKWISE 1/ cw", kHead + kCirc + "1"},
-    {"a last coordinate line cut short still fails", "[COVERAGE]\r\n[LINE]\r\n Final 1",
-     "FAIL"},
+    {"a last coordinate line cut short still fails", "[COVERAGE]\r\n[LINE]\r\n Final 1", "FAIL"},
     {"a text ending in a line end reads as it always did",
      "[COVERAGE]\r\n[LINE]\r\n Final 1, 2\n Final\n", kHead + "\r\n[LINE]\r\n Final 1.00, 2.00"},
     // Jumps: inserted before a circle, ellipse or arc that does not start where the last ended.
@@ -145,31 +161,32 @@ const Case kCases[] = {
      "[COVERAGE]\r\n[LINE]\r\n Final 10, 0\r\n[CIRC]\r\n CENTER 15, 0.05\r\n RADIUS 5\r\n"
      " CLOCKWISE 0\r\n",
      kHead + "\r\n[LINE]\r\n Final 10.00, 0.00\r\n[CIRC]\r\n CENTER 15.00, 0.05\r\n RADIUS 5.00"
-     "\r\n CLOCKWISE 0"},
+             "\r\n CLOCKWISE 0"},
     {"a start 0.06 away gets a jump",
      "[COVERAGE]\r\n[LINE]\r\n Final 10, 0\r\n[CIRC]\r\n CENTER 15, -0.06\r\n RADIUS 5\r\n"
      " CLOCKWISE 0\r\n",
      kHead + "\r\n[LINE]\r\n Final 10.00, 0.00\r\n[LINE]\r\n Empty 1\r\n Final 10.00, -0.06"
-     "\r\n[CIRC]\r\n CENTER 15.00, -0.06\r\n RADIUS 5.00\r\n CLOCKWISE 0"},
+             "\r\n[CIRC]\r\n CENTER 15.00, -0.06\r\n RADIUS 5.00\r\n CLOCKWISE 0"},
     {"an arc is tested at its start and continues from its end",
      "[COVERAGE]\r\n[ARC]\r\n CENTER 0, 0\r\n RADIUS 10\r\n STARTANGLE 0\r\n ENDANGLE 180\r\n"
      " CLOCKWISE 0\r\n[LINE]\r\n Final 0, 5\r\n",
      kHead + "\r\n[LINE]\r\n Empty 1\r\n Final 10.00, 0.00\r\n[ARC]\r\n CENTER 0.00, 0.00\r\n"
-     " RADIUS 10.00\r\n STARTANGLE 0.00\r\n ENDANGLE 180.00\r\n CLOCKWISE 0\r\n[LINE]\r\n"
-     " Final 0.00, 5.00"},
+             " RADIUS 10.00\r\n STARTANGLE 0.00\r\n ENDANGLE 180.00\r\n CLOCKWISE 0\r\n[LINE]\r\n"
+             " Final 0.00, 5.00"},
     {"an ellipse starts at the end of its A axis",
      "[COVERAGE]\r\n[ELLIPSE]\r\n CENTER 10, 0\r\n ARADIUS 10\r\n BRADIUS 5\r\n CLOCKWISE 1\r\n"
      " ROTATE 0\r\n",
      kHead + "\r\n[ELLIPSE]\r\n CENTER 10.00, 0.00\r\n ARADIUS 10.00\r\n BRADIUS 5.00\r\n"
-     " CLOCKWISE 1\r\n ROTATE 0.00"},
+             " CLOCKWISE 1\r\n ROTATE 0.00"},
     // An elliptic arc starts and ends at its own ends, not at the end of its A axis.
     {"an elliptic arc joins at its own ends",
      "[COVERAGE]\r\n[LINE]\r\n Final 10, 0\r\n[EARC]\r\n CENTER 0, 0\r\n ARADIUS 10\r\n"
      " BRADIUS 5\r\n CLOCKWISE 0\r\n ROTATE 0\r\n STARTANGLE 0\r\n ENDANGLE 90\r\n"
      "[CIRC]\r\n CENTER 5, 5\r\n RADIUS 5\r\n CLOCKWISE 0\r\n",
      kHead + "\r\n[LINE]\r\n Final 10.00, 0.00\r\n[EARC]\r\n CENTER 0.00, 0.00\r\n"
-     " ARADIUS 10.00\r\n BRADIUS 5.00\r\n STARTANGLE 0.00\r\n ENDANGLE 90.00\r\n CLOCKWISE 0\r\n"
-     " ROTATE 0.00\r\n[CIRC]\r\n CENTER 5.00, 5.00\r\n RADIUS 5.00\r\n CLOCKWISE 0"},
+             " ARADIUS 10.00\r\n BRADIUS 5.00\r\n STARTANGLE 0.00\r\n ENDANGLE 90.00\r\n CLOCKWISE "
+             "0\r\n"
+             " ROTATE 0.00\r\n[CIRC]\r\n CENTER 5.00, 5.00\r\n RADIUS 5.00\r\n CLOCKWISE 0"},
     {"a curve follows a circle without a jump",
      "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS 5\r\n CLOCKWISE 0\r\n[BEZIER]\r\n"
      " Point 1, 1\r\n POINT 2, 0\r\n",
@@ -186,8 +203,10 @@ TEST_F(PvnReader, Grammar) {
 }
 
 TEST_F(PvnReader, PolylineAfterCircleStartsAtItsStartPoint) {
-    ASSERT_TRUE(readPvn(doc, "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 1\r\n RADIUS 5\r\n CLOCKWISE 0"
-                             "\r\n[LINE]\r\n Final 7, 7\r\n", ui));
+    ASSERT_TRUE(readPvn(doc,
+                        "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 1\r\n RADIUS 5\r\n CLOCKWISE 0"
+                        "\r\n[LINE]\r\n Final 7, 7\r\n",
+                        ui));
     // A jump from the origin to the circle's start, the circle, then the polyline.
     Vect* line = doc.groups->vects->next->next;
     EXPECT_EQ(figureStart(*line), (Point{0, 1}));
@@ -195,9 +214,11 @@ TEST_F(PvnReader, PolylineAfterCircleStartsAtItsStartPoint) {
 
 TEST_F(PvnReader, MotionTextsAndZero) {
     settings().baseText = "old";
-    ASSERT_TRUE(readPvn(doc, "[FILE]\r\n Base 0,1 2\r\n SPEED  100\r\n ACCEL 1000/x\r\n"
-                             " decel 9\r\n ZERO 3.5, -2\r\n[COVERAGE]\r\n[LINE]\r\n"
-                             " Final 1, 1\r\n", ui));
+    ASSERT_TRUE(readPvn(doc,
+                        "[FILE]\r\n Base 0,1 2\r\n SPEED  100\r\n ACCEL 1000/x\r\n"
+                        " decel 9\r\n ZERO 3.5, -2\r\n[COVERAGE]\r\n[LINE]\r\n"
+                        " Final 1, 1\r\n",
+                        ui));
     EXPECT_EQ(settings().baseText, "0,1 2");
     EXPECT_EQ(settings().speedText, " 100");
     EXPECT_EQ(settings().accelText, "1000");
@@ -229,7 +250,8 @@ TEST_F(PvnReader, FailureEmptiesTheDocumentAndTellsTheUser) {
     EXPECT_EQ(drawing().extents.minX, 9999999);
     // The partial model stays walkable.
     int figures = 0;
-    forEachMember(doc.groups, [&](VectGroup& g) { forEachMember(g.vects, [&](Vect&) { ++figures; }); });
+    forEachMember(doc.groups,
+                  [&](VectGroup& g) { forEachMember(g.vects, [&](Vect&) { ++figures; }); });
     EXPECT_GE(figures, 1);
 
     settings().chinese = true;

@@ -28,14 +28,53 @@ std::string viaFormatter(double v) {
 
 TEST(Fixed2, MatchesPrintfOnEdgeValues) {
     const double inf = std::numeric_limits<double>::infinity();
-    const double edges[] = {
-        0.0, -0.0, 0.001, -0.001, 0.004999, -0.005, 0.005, 0.015, 0.025, 0.125, 0.375, 0.625,
-        0.875, -0.125, 2.675, 1.005, 1.115, 99.995, 99.9949999, 0.995, 9.995, 999999.995,
-        0.1 + 0.2, 1e-300, 5e-324, -5e-324, 2.2250738585072014e-308, 0.5, 1.0, 10.0, 1e15 + 0.125,
-        4503599627370495.5, 4503599627370496.0, 9007199254740991.0, 9007199254740992.0,
-        9007199254740993.0, 18446744073709549568.0, 18446744073709551616.0, 1e20, -1e20, 1e300,
-        -1.7976931348623157e308, 9999999.0, -9999999.0, inf, -inf,
-        std::numeric_limits<double>::quiet_NaN()};
+    const double edges[] = {0.0,
+                            -0.0,
+                            0.001,
+                            -0.001,
+                            0.004999,
+                            -0.005,
+                            0.005,
+                            0.015,
+                            0.025,
+                            0.125,
+                            0.375,
+                            0.625,
+                            0.875,
+                            -0.125,
+                            2.675,
+                            1.005,
+                            1.115,
+                            99.995,
+                            99.9949999,
+                            0.995,
+                            9.995,
+                            999999.995,
+                            0.1 + 0.2,
+                            1e-300,
+                            5e-324,
+                            -5e-324,
+                            2.2250738585072014e-308,
+                            0.5,
+                            1.0,
+                            10.0,
+                            1e15 + 0.125,
+                            4503599627370495.5,
+                            4503599627370496.0,
+                            9007199254740991.0,
+                            9007199254740992.0,
+                            9007199254740993.0,
+                            18446744073709549568.0,
+                            18446744073709551616.0,
+                            1e20,
+                            -1e20,
+                            1e300,
+                            -1.7976931348623157e308,
+                            9999999.0,
+                            -9999999.0,
+                            inf,
+                            -inf,
+                            std::numeric_limits<double>::quiet_NaN()};
     for (double v : edges) EXPECT_EQ(viaFormatter(v), viaPrintf(v)) << "value " << v;
 }
 
@@ -74,16 +113,20 @@ Seg* segRing(std::initializer_list<std::pair<double, double>> ends) {
         Seg* s = Plotvane_NewSeg();
         s->endX = x;
         s->endY = y;
-        if (last) Plotvane_ItemInsertAfter(last, s);
-        else first = s;
+        if (last)
+            Plotvane_ItemInsertAfter(last, s);
+        else
+            first = s;
         last = s;
     }
     return first;
 }
 
 void addFigure(VectGroup* g, Vect* v) {
-    if (!g->vects) g->vects = v;
-    else Plotvane_ItemInsertBefore(g->vects, v);  // before the first = at the end of the ring
+    if (!g->vects)
+        g->vects = v;
+    else
+        Plotvane_ItemInsertBefore(g->vects, v);  // before the first = at the end of the ring
 }
 
 Vect* figure(std::int32_t type) {
