@@ -532,6 +532,10 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         ++st.groupCount;
     });
     if (dxf) ++st.groupCount;
+    // Everything the library delivered now lives in importGroups; nothing reads its own rings
+    // again, and a large drawing would otherwise be held three times while the text is built.
+    Plotvane_DeleteChain(doc.graph->groups);
+    doc.graph->groups = nullptr;
 
     convertToDocument(doc);
     if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);

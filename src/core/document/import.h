@@ -32,10 +32,11 @@ double importTolerance(ImportKind kind);
 // "ai". False for any other.
 bool importKindOf(const std::string& path, ImportKind& kind);
 
-// Converts a library result into the drawing. Takes ownership of `items` (it becomes
-// doc.graph->groups). When `items` is null the drawing, docText, the extents and the import
-// state stay exactly as they were and the user is told the image is empty. Skipped entities are
-// reported once. Returns true when the drawing was replaced or added to.
+// Converts a library result into the drawing. Takes ownership of `items`: it replaces the
+// previous result in doc.graph->groups and is freed there once converted (graph->groups is then
+// null again). When `items` is null the drawing, docText, the extents and the import state stay
+// exactly as they were and the user is told the image is empty. Skipped entities are reported
+// once. Returns true when the drawing was replaced or added to.
 bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
                  const cad::ImportReport& report, Ui& ui);
 
