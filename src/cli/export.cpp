@@ -1,13 +1,175 @@
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 
+#include "app/settings.h"
 #include "cli.h"
+#include "document/state.h"
+#include "export_run.h"
+#include "generate/binformat.h"
+#include "generate/export.h"
+#include "input.h"
+#include "platform/files.h"
+#include "view/origin.h"
 
 namespace pv::cli {
 
-// Placeholder until the command is built.
-int cmdExport(Context& ctx) {
-    ctx.err << "plotvane-cli: export is not available yet\n";
+namespace {
+
+const char* kExportUsage =
+    "usage: plotvane-cli export IN -o OUT [--side 0|1|2|3] [--origin centre|corner|X,Y]\n"
+    "                           [--format NAME] [--set KEY=VALUE ...]\n"
+    "  Writes the drawing's motion to OUT: a Basic program for \".bas\", Bin data for \".bin\",\n"
+    "  a CSV table for any other extension. OUT is replaced only when all went well.\n"
+    "  --side    axis orientation for this run\n"
+    "  --origin  program origin: centre (default), corner of the drawing's box, or offsets X,Y\n"
+    "  --format  Bin format in BinFormat of the working directory\n"
+    "  --set     base, speed, accel, decel, insert-before, insert-after, precision,\n"
+    "            split-circle, split-ellipse (flags 1 or 0); applied after the input is read,\n"
+    "            nothing is stored\n";
+
+const char* kSetKeys[] = {"base",          "speed",        "accel",     "decel",
+                          "insert-before", "insert-after", "precision", "split-circle",
+                          "split-ellipse"};
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+bool parseOffsets(const std::string& text, double& x, double& y) {
+    std::size_t comma = text.find(',');
+    return comma != std::string::npos && parseNumber(text.substr(0, comma), x) &&
+           parseNumber(text.substr(comma + 1), y);
+}
+
+int refuse(Ui& ui, const std::string& message) {
+    ui.messageBox(message, Buttons::Ok);
     return 2;
+}
+
+}  // namespace
+
+int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionOptions& o) {
+    bool haveOutput = false;
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= ctx.args.size()) return false;
+            out = ctx.args[++i];
+            return true;
+        };
+        if (a == "-o" && wantOutput) {
+            if (haveOutput) return usageError(usage, ctx.err, "-o given twice");
+            if (!value(o.output) || o.output.empty())
+                return usageError(usage, ctx.err, "-o needs a file");
+            haveOutput = true;
+        } else if (a == "--side") {
+            if (!value(o.side) || o.side.size() != 1 || o.side[0] < '0' || o.side[0] > '3')
+                return usageError(usage, ctx.err, "--side takes 0, 1, 2 or 3");
+        } else if (a == "--origin") {
+            double x, y;
+            if (!value(o.origin) ||
+                (o.origin != "centre" && o.origin != "corner" && !parseOffsets(o.origin, x, y)))
+                return usageError(usage, ctx.err, "--origin takes centre, corner or X,Y");
+        } else if (a == "--format") {
+            if (!value(o.format) || o.format.empty())
+                return usageError(usage, ctx.err, "--format needs a name");
+        } else if (a == "--set") {
+            std::string kv;
+            if (!value(kv)) return usageError(usage, ctx.err, "--set needs KEY=VALUE");
+            std::size_t eq = kv.find('=');
+            std::string key = kv.substr(0, eq);
+            bool known = false;
+            for (const char* k : kSetKeys) known = known || key == k;
+            if (eq == std::string::npos || !known)
+                return usageError(usage, ctx.err, "--set: unknown setting " + key);
+            std::string val = kv.substr(eq + 1);
+            double number;
+            if (key == "precision" && !parseNumber(val, number))
+                return usageError(usage, ctx.err, "--set precision takes a number");
+            if ((key == "split-circle" || key == "split-ellipse") && val != "0" && val != "1")
+                return usageError(usage, ctx.err, "--set " + key + " takes 1 or 0");
+            o.sets.emplace_back(key, val);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError(usage, ctx.err, "unknown option " + a);
+        } else if (o.input.empty()) {
+            o.input = a;
+        } else {
+            return usageError(usage, ctx.err, "only one input drawing");
+        }
+    }
+    if (o.input.empty()) return usageError(usage, ctx.err, "no input drawing");
+    if (wantOutput && !haveOutput) return usageError(usage, ctx.err, "no output file");
+    return 0;
+}
+
+int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) {
+    Settings& s = settings();
+    // Every run starts as the program does: defaults, then the store. The language comes from
+    // the command line.
+    const bool chinese = s.chinese;
+    const std::string appDir = s.appDir;
+    s.reset();
+    binFormat().reset();
+    origin().reset();
+    readSettings();
+    s.chinese = chinese;
+    s.appDir = appDir.empty() ? currentDirectory() : appDir;
+
+    if (int rc = loadInputs(session, {o.input})) return rc;
+    for (const auto& [key, value] : o.sets) {
+        if (key == "base") s.baseText = value;
+        else if (key == "speed") s.speedText = value;
+        else if (key == "accel") s.accelText = value;
+        else if (key == "decel") s.decelText = value;
+        else if (key == "insert-before") s.insertBefore = value;
+        else if (key == "insert-after") s.insertAfter = value;
+        else if (key == "precision") s.segPrecision = std::strtod(value.c_str(), nullptr);
+        else if (key == "split-circle") s.splitCircle = value == "1";
+        else if (key == "split-ellipse") s.splitEllipse = value == "1";
+    }
+    if (!o.side.empty()) s.originSide = o.side;
+    if (importState().groupCount == 0)
+        return refuse(session.ui, say("请打开或导入文件后再进行此操作！",
+                                      "Please do this again after open or import file!"));
+
+    OriginState& org = origin();
+    if (o.origin == "centre") {
+        org.originOffsetX = org.originOffsetY = 0;
+    } else if (o.origin == "corner") {
+        // The corner rule for a centred drawing: half the box's sizes.
+        const Extents& e = drawing().extents;
+        org.originOffsetX = (e.maxX - e.minX) / 2;
+        org.originOffsetY = (e.maxY - e.minY) / 2;
+    } else {
+        parseOffsets(o.origin, org.originOffsetX, org.originOffsetY);
+    }
+
+    if (needFormat) {
+        std::string name = !o.format.empty() ? o.format
+                           : !s.binSet.empty() ? s.binSet
+                                               : std::string(kOrbelFormat);
+        ensureBinPresets();
+        s.binSet = name;
+        std::string bytes;
+        if (!readWholeFile(binFormatPath(name), bytes))
+            return refuse(session.ui, "plotvane-cli: no Bin format \"" + name + "\" in " +
+                                          binFormatDir());
+    }
+    return 0;
+}
+
+int cmdExport(Context& ctx) {
+    if (wantsHelp(ctx.args, kExportUsage, ctx.out)) return 0;
+    MotionOptions o;
+    if (int rc = parseMotionOptions(ctx, kExportUsage, true, o)) return rc;
+    CliUi ui(ctx.err);
+    Session session(ui);
+    if (int rc = prepareMotionRun(o, session, exportKind(o.output) == "bin")) return rc;
+    return exportToFile(session.viewDoc, o.output, ui) == ExportResult::Written ? 0 : 2;
 }
 
 }  // namespace pv::cli

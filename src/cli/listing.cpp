@@ -1,13 +1,32 @@
 #include <ostream>
 
 #include "cli.h"
+#include "export_run.h"
+#include "generate/binformat.h"
+#include "generate/binlisting.h"
 
 namespace pv::cli {
 
-// Placeholder until the command is built.
+namespace {
+
+const char* kListingUsage =
+    "usage: plotvane-cli listing IN [--side 0|1|2|3] [--origin centre|corner|X,Y]\n"
+    "                            [--format NAME] [--set KEY=VALUE ...]\n"
+    "  Prints the Bin listing of the drawing, then the line RECORDS n with the record count.\n"
+    "  The options are those of export.\n";
+
+}  // namespace
+
 int cmdListing(Context& ctx) {
-    ctx.err << "plotvane-cli: listing is not available yet\n";
-    return 2;
+    if (wantsHelp(ctx.args, kListingUsage, ctx.out)) return 0;
+    MotionOptions o;
+    if (int rc = parseMotionOptions(ctx, kListingUsage, false, o)) return rc;
+    CliUi ui(ctx.err);
+    Session session(ui);
+    if (int rc = prepareMotionRun(o, session, true)) return rc;
+    ctx.out << BuildBinListing(session.viewDoc, ui) << "\r\nRECORDS " << binFormat().binRecordCount
+            << "\r\n";
+    return 0;
 }
 
 }  // namespace pv::cli
