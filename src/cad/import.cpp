@@ -19,18 +19,6 @@ void ImportReport::skip(std::string_view kind, int n) {
     skipped.push_back({std::string(kind), n});
 }
 
-// Placeholders until the plotter and Illustrator readers are built: they read nothing.
-__attribute__((weak)) VectGroup* readHpgl(std::string_view, const ReadOptions&,
-                                          ImportReport& report) {
-    report.error = "HPGL files cannot be read yet";
-    return nullptr;
-}
-__attribute__((weak)) VectGroup* readAi(std::string_view, const ReadOptions&,
-                                        ImportReport& report) {
-    report.error = "Illustrator files cannot be read yet";
-    return nullptr;
-}
-
 }  // namespace cad
 
 namespace {

@@ -25,8 +25,12 @@ using dxf::TagReader;
 using dxf::V3;
 using dxf::Xform;
 
-// Bounds that keep a hostile or broken file from exhausting the machine.
-constexpr std::size_t kMaxSegs = 6'000'000;  // pieces over all items
+// Bounds that keep a hostile or broken file from exhausting the machine: pieces over all items
+// (a small file may still array a block a million times; a big one gets room for its own
+// entities), and inserts inside inserts.
+std::size_t segBudget(std::size_t bytes) {
+    return std::clamp<std::size_t>(bytes * 32, 1'000'000, 8'000'000);
+}
 constexpr int kMaxNesting = 32;             // inserts inside inserts
 
 enum class Kind : std::uint8_t {
@@ -75,7 +79,7 @@ double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallb
 class Reader {
 public:
     Reader(std::string_view bytes, const ReadOptions& options, ImportReport& report)
-        : tags_(bytes), report_(report), sink_(kMaxSegs) {
+        : tags_(bytes), report_(report), sink_(segBudget(bytes.size())) {
         tolerance_ = options.tolerance > 0 && std::isfinite(options.tolerance)
                          ? options.tolerance
                          : 1e-6;
@@ -586,6 +590,7 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
                 }
             }
             active_[id] = 0;
+            if (!sink_.open()) ++limitHits_;
             break;
         }
         case Kind::Skipped:
