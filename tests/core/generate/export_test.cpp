@@ -1,0 +1,126 @@
+// The export command: the branch by extension, the file dialog, the Bin file title and the
+// written files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/runstate.h"
+#include "core/generate/bin_drawing.h"
+#include "generate/bindata.h"
+#include "generate/export.h"
+
+namespace pv::test {
+namespace {
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetGeneratorState(dir.path());
+        DrawingBuilder(doc).line({{0, 0}, {10, 0}, {10, 5}});
+        saveFormat(kOrbelFormat, orbelPreset());
+        settings().binSet = kOrbelFormat;
+    }
+    std::vector<float> floats(const std::string& path) {
+        std::string b = readFile(path);
+        std::vector<float> f(b.size() / 4);
+        std::memcpy(f.data(), b.data(), f.size() * 4);
+        return f;
+    }
+
+    TempDir dir;
+    CDezavaduvuDoc doc;
+    FakeUi ui;
+};
+
+TEST_F(ExportTest, ExtensionChoosesTheBranch) {
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {{"a.bas", "bas"}, {"a.bin", "bin"}, {"a.csv", "csv"}, {"a.BAS", "csv"},
+                 {"a", "csv"},     {"x.bas/a", "csv"}, {"a.txt", "csv"}};
+    for (const auto& c : cases) EXPECT_EQ(exportKind(c.name), c.kind) << c.name;
+    EXPECT_EQ(fileTitle("/tmp/dir.x/File3.bin"), "File3");
+    EXPECT_EQ(textFileBytes("a\r\nb\nc\rd"), "a\r\nb\r\ncd");
+}
+
+TEST_F(ExportTest, CommandAsksForTheFileAndRemembersTheKind) {
+    // Cancel: nothing happens, the counter stays.
+    EXPECT_EQ(exportCommand(doc, ui), ExportResult::Cancelled);
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_EQ(ui.fileDialogs[0].proposedName, "File1");
+    EXPECT_EQ(ui.fileDialogs[0].defaultExt, "bas");
+    EXPECT_TRUE(ui.fileDialogs[0].overwritePrompt);
+    EXPECT_EQ(ui.fileDialogs[0].filterIndex, 1);
+    EXPECT_EQ(ui.fileDialogs[0].filter,
+              "Basic File(*.bas)|*.bas|Binary File(*.bin)|*.bin|Tabular Data File(*.csv)|*.csv|");
+
+    ui.files.push_back(dir.file("File1.bin"));
+    EXPECT_EQ(exportCommand(doc, ui), ExportResult::Written);
+    ui.files.push_back(dir.file("t.csv"));
+    exportCommand(doc, ui);
+    EXPECT_EQ(ui.fileDialogs[2].proposedName, "File2");
+    EXPECT_EQ(ui.fileDialogs[2].filterIndex, 2);  // after a Bin export
+    exportCommand(doc, ui);
+    EXPECT_EQ(ui.fileDialogs[3].filterIndex, 3);
+    EXPECT_EQ(ui.fileDialogs[3].proposedName, "File3");
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A running simulation disables the command.
+    runState().simulating = true;
+    EXPECT_EQ(exportCommand(doc, ui), ExportResult::Cancelled);
+    EXPECT_EQ(ui.fileDialogs.size(), 4u);
+}
+
+TEST_F(ExportTest, BinFileCarriesTheTitleInsideItsRange) {
+    ASSERT_EQ(exportToFile(doc, dir.file("AB.bin"), ui), ExportResult::Written);
+    std::vector<float> f = floats(dir.file("AB.bin"));
+    ASSERT_EQ(f.size(), doc.binData.size());
+    EXPECT_EQ(f[0], 20123);
+    EXPECT_EQ(std::vector<float>(f.begin() + 2, f.begin() + 11),
+              (std::vector<float>{65, 66, 0, 0, 0, 0, 0, 0, 0}));
+
+    // The title is cut at the range's end; bytes above 127 are negative.
+    std::vector<float> d(12, 7.0f);
+    putBinTitle(d, "2-9", "ABCDEFGHIJKL");
+    EXPECT_EQ(d, (std::vector<float>{7, 7, 65, 66, 67, 68, 69, 70, 71, 72, 7, 7}));
+    d.assign(4, 7.0f);
+    putBinTitle(d, "1-2", "\xE4");
+    EXPECT_EQ(d, (std::vector<float>{7, -28, 0, 7}));
+    // Ranges reaching outside the image are clipped to it; empty and disabled ranges write
+    // nothing.
+    const struct {
+        const char* range;
+        std::vector<float> after;
+    } cases[] = {
+        {"2-29", {7, 7, 65, 66}}, {"5", {65, 66, 0, 0}}, {"-1", {7, 7, 7, 7}},
+        {"3-1", {7, 7, 7, 7}},    {"6-9", {7, 7, 7, 7}}, {"-3", {65, 66, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        d.assign(4, 7.0f);
+        putBinTitle(d, c.range, "AB");
+        EXPECT_EQ(d, c.after) << c.range;
+    }
+}
+
+TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
+    settings().insertBefore = "A\nB";
+    ASSERT_EQ(exportToFile(doc, dir.file("p.bas"), ui), ExportResult::Written);
+    const std::string bas = readFile(dir.file("p.bas"));
+    EXPECT_EQ(bas.rfind("'This is Basic code:\r\n", 0), 0u);
+    EXPECT_NE(bas.find("\r\nA\r\nB\r\n MOVE (10.00, 0.00)"), std::string::npos) << bas;
+    EXPECT_EQ(bas, textFileBytes(doc.basicText));
+    ASSERT_EQ(exportToFile(doc, dir.file("p.txt"), ui), ExportResult::Written);
+    EXPECT_EQ(readFile(dir.file("p.txt")), "1\r\n0.00\r\n0.00\r\n0\r\n10.00\r\n0.00\r\n0\r\n0.00\r\n5.00\r\n");
+
+    // Failures are told, not taken for success, and leave no file.
+    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), ui), ExportResult::Failed);
+    EXPECT_EQ(ui.messages.back().text, "Export file failed!");
+    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), ui), ExportResult::Failed);
+    EXPECT_EQ(ui.messages.back().text, "Export bin failed!");
+    saveFormat(kOrbelFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "2"}});
+    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
+    EXPECT_FALSE(fileExists(dir.file("q.bin")));
+}
+
+}  // namespace
+}  // namespace pv::test
