@@ -288,6 +288,20 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
     EXPECT_EQ(doc.binData.size(), 1u);
 }
 
+TEST_F(BinDataTest, ListingNumbersMatchPrintf) {
+    const double values[] = {0.0005,  1.0005,   2.0625, -2.0625, 0.0015,  -0.0004, 999.9995,
+                             1e12 + 0.25, 1e20, 123.4564999, 5e-320, -7.0, 0.125, 4.0015};
+    useFormat(kOrbelFormat, orbelPreset());
+    DrawingBuilder b(doc);
+    for (double v : values) b.jump(0, 0, v, -v);
+    std::string listing = build();
+    for (double v : values) {
+        char line[256];
+        std::snprintf(line, sizeof line, "\r\nG01 X:%.3lf  Y:%.3lf\r\n", v, -v);
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
+    }
+}
+
 TEST_F(BinDataTest, UnknownFigureIsReportedByBothAndSkipped) {
     useFormat(kOrbelFormat, orbelPreset());
     DrawingBuilder(doc).line({{0, 0}, {1, 0}}).figure(VECT_OTHER);
