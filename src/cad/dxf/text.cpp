@@ -128,6 +128,7 @@ void TextDecoder::setCodePage(std::string_view name) {
         if (c != ' ' && c != '\r' && c != '\t')
             upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     codePage_.clear();
+    codePageGiven_ = true;
     if (upper.rfind("ANSI_", 0) == 0 && upper.size() > 5) {
         std::string number = upper.substr(5);
         if (number == "936")
@@ -161,7 +162,11 @@ std::string TextDecoder::decode(std::string_view raw) {
                                  : expandUnicodeEscapes(raw);
     std::string converted;
     bool done = false;
-    if (!utf8_ && !codePage_.empty() && !iconvFailed_) {
+    // Without a code page in the header the format's default applies, unless the bytes are
+    // plainly UTF-8 (some writers leave the header out and write UTF-8).
+    bool useCodePage = !utf8_ && !codePage_.empty() && !iconvFailed_ &&
+                       (codePageGiven_ || !validUtf8(raw));
+    if (useCodePage) {
         if (!iconv_) {
             iconv_t cd = iconv_open("UTF-8", codePage_.c_str());
             if (cd == reinterpret_cast<iconv_t>(-1))

@@ -23,7 +23,8 @@ public:
     std::string decode(std::string_view raw);
 
 private:
-    std::string codePage_;  // iconv name; empty = none known
+    std::string codePage_ = "CP1252";  // iconv name (the format's default); empty = none known
+    bool codePageGiven_ = false;
     bool utf8_ = false;
     void* iconv_ = nullptr;  // opened on first need
     bool iconvFailed_ = false;
