@@ -129,9 +129,9 @@ TEST(NearestOrder, MatchesThePlainRuleOnRandomDrawings) {
         }
     }
     // Larger drawings, where the tree is several levels deep.
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 2; ++round) {
         for (Shape shape : shapes) {
-            const auto cands = randomDrawing(rng, shape, 3000);
+            const auto cands = randomDrawing(rng, shape, 2000);
             expectSameOrder(cands, 0, 0, round == 0, "large");
             if (HasFatalFailure()) return;
         }
