@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "app/settings.h"
@@ -11,8 +13,9 @@ namespace pv::cli {
 namespace {
 
 const char* kConvertUsage =
-    "usage: plotvane-cli convert IN... -o OUT.pvn\n"
+    "usage: plotvane-cli convert IN... -o OUT.pvn [--plot-unit U]\n"
     "  Reads the drawings (pvn, dxf, PLT/plt, ai) and writes the drawing as pvn text to OUT.\n"
+    "  --plot-unit U: plotter units per inch of PLT inputs (default 1016).\n"
     "  OUT is replaced only when every input was read.\n";
 
 }  // namespace
@@ -30,6 +33,15 @@ int cmdConvert(Context& ctx) {
                 return usageError(kConvertUsage, ctx.err, "-o needs a file");
             output = ctx.args[++i];
             haveOutput = true;
+        } else if (a == "--plot-unit") {
+            if (i + 1 >= ctx.args.size())
+                return usageError(kConvertUsage, ctx.err, "--plot-unit needs a number");
+            const std::string& text = ctx.args[++i];
+            char* end = nullptr;
+            const double u = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(u) || u == 0)
+                return usageError(kConvertUsage, ctx.err, "--plot-unit needs a number but 0");
+            settings().plotUnit = u;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError(kConvertUsage, ctx.err, "unknown option " + a);
         } else {

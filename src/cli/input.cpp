@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include "app/settings.h"
+#include "document/import.h"
 
 namespace pv::cli {
 
@@ -26,9 +27,10 @@ int loadInputs(Session& session, const std::vector<std::string>& paths) {
         if (ext == "pvn") {
             if (!session.openFile(path)) return 2;
         } else if (ext == "dxf" || ext == "PLT" || ext == "plt" || ext == "ai") {
-            // IMPORT BRANCH: to be replaced by the call of importDrawing(...) once the command
-            // line can import; until then these drawings are refused like unknown files.
-            return refuse(session);
+            // IMPORT BRANCH: imported as after the Import command's file dialog, so a second
+            // input adds to the drawing. The unit dialog is answered Cancel here: the PLT unit
+            // comes from --plot-unit. A file that yields nothing stops the run.
+            if (!importPath(session.viewDoc, path, session.ui)) return 2;
         } else {
             return refuse(session);
         }

@@ -64,8 +64,8 @@ TEST_F(Cli, ConvertFailuresLeaveTheOutputAlone) {
         {dir.file("bad.pvn"), "File content error!\n"},
         {dir.file("missing.pvn"), "Failed to open file\n"},
         {dir.file("a.txt"), "Failed to open file\n"},
-        // Refused until the command line imports drawings.
-        {dir.file("a.dxf"), "Failed to open file\n"},
+        // A drawing with nothing to draw.
+        {dir.file("a.dxf"), "The image is empty!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
