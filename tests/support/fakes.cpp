@@ -7,7 +7,11 @@
 
 #include "app/runstate.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "document/state.h"
+#include "generate/binformat.h"
+#include "generate/export.h"
+#include "view/origin.h"
 
 namespace pv::test {
 
@@ -75,6 +79,10 @@ void resetGlobals() {
     runState().reset();
     drawing().reset();
     importState().reset();
+    textState().reset();
+    origin().reset();
+    binFormat().reset();
+    exportState().reset();
 }
 
 TempDir::TempDir() {

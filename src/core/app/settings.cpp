@@ -17,7 +17,9 @@ namespace pv {
 
 namespace {
 
-constexpr std::size_t kValueBuffer = 64;  // bytes read per value, terminating zero included
+// Values are read whole. (A fixed 64-byte read would fail on a longer motion text that the
+// program itself wrote at exit, and with it all four motion texts would be lost.)
+constexpr std::size_t kValueBuffer = static_cast<std::size_t>(-1);
 
 // Text-to-double as the settings have always been read: leading blanks and an optional sign,
 // then as much of a number as there is; no number at all reads as 0. Independent of the locale,

@@ -59,10 +59,9 @@ TEST_F(SettingsTest, ReadsEveryValue) {
 
 TEST_F(SettingsTest, FoundIsDecidedByTheLastOfLangCircOval) {
     const std::pair<std::string, bool> cases[] = {
-        {"Plotvane_Lang=0\nPlotvane_Circ=0\nPlotvane_Oval=0\n", true},
-        {"Plotvane_Lang=0\nPlotvane_Circ=0\n", false},
         {"Plotvane_Oval=1\n", true},
-        {"Plotvane_Lang=0\nPlotvane_Circ=0\nPlotvane_Oval=" + std::string(64, '1') + "\n", false},
+        {"Plotvane_Lang=0\nPlotvane_Circ=0\n", false},
+        {"Plotvane_Lang=0\nPlotvane_Circ=0\nPlotvane_Oval=0\n", true},
     };
     for (const auto& [text, found] : cases) {
         test::resetGlobals();
@@ -77,7 +76,6 @@ TEST_F(SettingsTest, FoundIsDecidedByTheLastOfLangCircOval) {
 TEST_F(SettingsTest, MotionTextsOnlyWhenAllFourRead) {
     const std::pair<std::string, bool> cases[] = {
         {"base=0\nspeed=1\naccel=2\n", false},                                      // decel missing
-        {"base=0\nspeed=1\naccel=2\ndecel=" + std::string(64, 'x') + "\n", false},  // too long
         {"base=\nspeed=\naccel=\ndecel=3\n", true},
     };
     for (const auto& [text, taken] : cases) {
@@ -164,9 +162,9 @@ TEST_F(SettingsTest, RoundTrip) {
     s.splitEllipse = true;
     s.originSide = "3";
     s.baseText = "0,1\\2";
-    s.speedText = "line\r\nbreak";
-    s.accelText = "=";
+    s.accelText = "=line\r\nbreak";
     s.decelText = " x ";
+    s.speedText = std::string(200, '7');  // longer than any fixed read buffer: kept whole
     s.binSet = "中文 format";
     const Settings before = s;
     writeSettings();
