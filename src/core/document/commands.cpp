@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "document/pvn.h"
 #include "document/state.h"
+#include "generate/binformat.h"
 #include "platform/atomic_file.h"
 
 namespace pv {
@@ -117,6 +118,7 @@ bool Session::newDocument() {
     is.groupCount = 0;
     is.groupNumber = 0;
     is.orderPasses = 0;
+    binFormat().binRecordCount = 0;
     d.docText.clear();
     d.savedText.clear();
     d.sourceKind.clear();

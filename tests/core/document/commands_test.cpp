@@ -7,6 +7,7 @@
 #include "app/runstate.h"
 #include "app/settings.h"
 #include "document/state.h"
+#include "generate/binformat.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -244,6 +245,7 @@ TEST_F(DocumentCommands, NewBranches) {
         drawing().sourceKind = "pvn";
         importState().groupCount = 2;
         importState().placeX = 4;
+        binFormat().binRecordCount = 9;
         runState().simulating = true;
         runState().redrawEnabled = true;
         session.documentPath = dir.file("a.pvn");
@@ -262,6 +264,7 @@ TEST_F(DocumentCommands, NewBranches) {
             EXPECT_EQ(drawing().sourceKind, "");
             EXPECT_EQ(importState().groupCount, 0);
             EXPECT_EQ(importState().placeX, 0);
+            EXPECT_EQ(binFormat().binRecordCount, 0);
             EXPECT_FALSE(runState().simulating);
             EXPECT_FALSE(runState().redrawEnabled);
             EXPECT_EQ(session.documentPath, "");
