@@ -122,22 +122,34 @@ bool TagReader::line(std::string_view& out) {
 
 bool TagReader::nextAscii(Tag& tag) {
     std::string_view codeLine;
-    // Blank lines between tags are tolerated; real files end with one now and then.
-    do {
+    int code = 0;
+    for (;;) {
         if (!line(codeLine)) return false;
-    } while (trim(codeLine).empty());
-    bool ok = false;
-    std::int64_t code = parseInt(codeLine, &ok);
-    if (!ok || code < 0 || code > 1071 || trim(codeLine).size() > 6) {
-        broken_ = true;
-        return false;
+        const char* p = codeLine.data();
+        const char* e = p + codeLine.size();
+        while (p < e && (*p == ' ' || *p == '\t')) ++p;
+        // Blank lines between tags are tolerated; real files end with one now and then.
+        if (p == e) continue;
+        int digits = 0;
+        code = 0;
+        while (p < e && *p >= '0' && *p <= '9' && digits < 6) {
+            code = code * 10 + (*p - '0');
+            ++p;
+            ++digits;
+        }
+        while (p < e && blank(*p)) ++p;
+        if (digits == 0 || p != e || code > 1071) {
+            broken_ = true;
+            return false;
+        }
+        break;
     }
     std::string_view value;
     if (!line(value)) {
         broken_ = true;  // a code without its value: the file is cut off
         return false;
     }
-    tag.code = static_cast<int>(code);
+    tag.code = code;
     tag.text = value;
     tag.binaryNumber = false;
     return true;
