@@ -138,12 +138,13 @@ private:
 template <class Sampler, class Emit>
 void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
     std::int64_t s = 0;
-    std::int64_t prevLen = 2;
+    std::int64_t prevLen = 2, prevLen2 = 2;
     std::int64_t peak = 1;
+    double share = 0.5;
 
     auto maxDeviation = [&](std::int64_t e) -> float {
         const P2 a = at(s), b = at(e);
-        if (e - s <= 40) {
+        if (e - s <= 8) {
             float t = 0;
             for (std::int64_t j = s + 1; j < e; ++j) {
                 const float d = deviation(a, b, at(j));
@@ -154,7 +155,9 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
             }
             return t;
         }
-        std::int64_t j = std::clamp(peak, s + 1, e - 1);
+        // The peak sits at about the same share of the run from chord to chord.
+        const auto guess = s + static_cast<std::int64_t>(share * static_cast<double>(e - s) + 0.5);
+        std::int64_t j = std::clamp(guess, s + 1, e - 1);
         float d = deviation(a, b, at(j));
         if (d == kInf) return d;
         while (j + 1 < e) {
@@ -169,9 +172,11 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
             --j;
             d = down;
         }
-        // Rounding ripples near the peak: look a few samples further on both sides.
+        // Rounding ripples near the peak can stop the climb a little early; where that could
+        // decide the comparison with p, look a few samples further on both sides.
         std::int64_t best = j;
-        for (std::int64_t k = 1; k <= 4; ++k) {
+        const bool close = std::fabs(d - p) <= 0.01f * p;
+        for (std::int64_t k = 1; close && k <= 3; ++k) {
             for (std::int64_t c : {j - k, j + k}) {
                 if (c <= s || c >= e) continue;
                 const float dc = deviation(a, b, at(c));
@@ -182,6 +187,7 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
             }
         }
         peak = best;
+        share = static_cast<double>(best - s) / static_cast<double>(e - s);
         return d;
     };
     auto exceeds = [&](std::int64_t e) { return maxDeviation(e) > p; };
@@ -197,7 +203,9 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
         } else {
             // First exceeding candidate in (lo, hi], lo known not to exceed.
             std::int64_t lo = s + 2, hi = -1;
-            const std::int64_t guess = std::min(last, s + std::max<std::int64_t>(prevLen, 2));
+            // Piece lengths change smoothly along the curve: extrapolate from the last two.
+            const std::int64_t guess =
+                std::min(last, s + std::max<std::int64_t>(2 * prevLen - prevLen2, 2));
             if (guess > lo && exceeds(guess)) {
                 hi = guess;
                 for (std::int64_t step = 1;; step *= 2) {
@@ -236,6 +244,7 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
             emit(e, last);
             return;
         }
+        prevLen2 = prevLen;
         prevLen = e - s;
         s = e;
     }

@@ -1,0 +1,124 @@
+// Timing of the program generators on large drawings.
+//
+//   build/bench/generate_bench
+//
+// 1. Basic program for one million straight pieces (1000 zigzag paths of 1000 pieces, nothing
+//    merges), 2. splitting 10,000 circles and 10,000 ellipses at precision 0.001.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+#include "app/settings.h"
+#include "cad/records.h"
+#include "document/doc.h"
+#include "document/state.h"
+#include "generate/basic.h"
+#include "generate/split.h"
+
+namespace {
+
+class QuietUi : public pv::Ui {
+public:
+    pv::Answer messageBox(const std::string&, pv::Buttons) override { return pv::Answer::Ok; }
+    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
+    void setStatus(int, const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    bool runDialog(pv::DialogModel&) override { return false; }
+    void requestRepaint() override {}
+};
+
+// Wall time, and the processor time of this process: other jobs on a shared machine inflate the
+// first, not the second.
+struct Timer {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    }
+    double cpuSeconds() const { return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC; }
+};
+
+void buildZigzags(pv::CDezavaduvuDoc& doc, int paths, int pieces) {
+    VectGroup* g = doc.groups;
+    for (int p = 0; p < paths; ++p) {
+        Vect* v = Plotvane_NewVect();
+        v->type = VECT_LINE;
+        v->pathFlag = PATH_CUT;
+        for (int i = 0; i < pieces; ++i) {
+            Seg* s = Plotvane_NewSeg();
+            s->startX = i * 0.5, s->startY = (i % 2) * 1.0 + p * 3;
+            s->endX = (i + 1) * 0.5, s->endY = ((i + 1) % 2) * 1.0 + p * 3;
+            if (!v->segs) {
+                v->segs = s;
+            } else {
+                Plotvane_ItemInsertBefore(v->segs, s);
+            }
+        }
+        if (!g->vects) {
+            g->vects = v;
+        } else {
+            Plotvane_ItemInsertBefore(g->vects, v);
+        }
+    }
+    pv::importState().groupCount = 1;
+}
+
+}  // namespace
+
+int main() {
+    pv::settings().chinese = false;
+    pv::settings().segPrecision = 0.01;
+    {
+        pv::CDezavaduvuDoc doc;
+        buildZigzags(doc, 1000, 1000);
+        QuietUi ui;
+        const Timer t;
+        const std::string text = pv::GenerateBasic(doc, ui);
+        std::printf("Basic, 1,000,000 straight pieces: %.3f s wall, %.3f s cpu (%zu bytes)\n",
+                    t.seconds(), t.cpuSeconds(), text.size());
+    }
+
+    pv::SplitSettings st;
+    st.precision = 0.001f;
+    st.circle = st.ellipse = true;
+    {
+        long pieces = 0;
+        const Timer t;
+        for (int i = 0; i < 10000; ++i) {
+            Vect c{};
+            c.type = VECT_CIRC;
+            c.r = 1 + (i % 50);  // radii 1 .. 50
+            c.clockwise = i % 2;
+            Vect* ring = Plotvane_NewVect();
+            if (pv::SplitCircle(ring, &c, st) == 0) pieces += Plotvane_ItemGetListNum(ring);
+            Plotvane_DeleteChain(ring);
+        }
+        std::printf("10,000 circles (r 1..50) at 0.001: %.3f s wall, %.3f s cpu, %ld pieces\n",
+                    t.seconds(), t.cpuSeconds(), pieces);
+    }
+    {
+        long pieces = 0;
+        const Timer t;
+        for (int i = 0; i < 10000; ++i) {
+            Vect e{};
+            e.type = i % 4 == 3 ? VECT_EARC : VECT_ELLIPSE;
+            e.a = 1 + (i % 50);          // A radii 1 .. 50
+            e.b = e.a * (0.2 + 0.15 * (i % 5));  // B from a/5 to 4a/5
+            e.rot = (i * 7) % 180;
+            e.clockwise = i % 2;
+            Seg arcSeg{};
+            arcSeg.startAngle = 10;
+            arcSeg.endAngle = 250;
+            arcSeg.prev = arcSeg.next = &arcSeg;
+            e.segs = &arcSeg;
+            Vect* ring = Plotvane_NewVect();
+            if (pv::SplitEllipse(&e, st, ring) == 0) pieces += Plotvane_ItemGetListNum(ring);
+            Plotvane_DeleteChain(ring);
+        }
+        std::printf("10,000 ellipses and elliptic arcs (a 1..50) at 0.001: %.3f s wall, %.3f s cpu, "
+                    "%ld pieces\n",
+                    t.seconds(), t.cpuSeconds(), pieces);
+    }
+    return 0;
+}
