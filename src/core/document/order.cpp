@@ -47,13 +47,16 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
             odd_.push_back(i);
         }
     }
+    for (int i = 0; i < n; ++i) {
+        if (!heldBack(i)) {
+            eligible_[i] = 1;
+            ++eligibleCount_;
+        }
+    }
     if (!perm_.empty()) {
-        nodes_.reserve(2 * perm_.size() / kLeafSize + 2);
+        nodes_.reserve(perm_.size() / 2 + 2);
         build(0, static_cast<int>(perm_.size()));
         for (int k = 0; k < static_cast<int>(perm_.size()); ++k) pos_[perm_[k]] = k;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (!heldBack(i)) setEligible(i, true);
     }
 }
 
@@ -86,6 +89,9 @@ int NearestOrder::build(int lo, int hi) {
                          });
         node.left = build(lo, mid);
         node.right = build(mid, hi);
+        node.alive = nodes_[node.left].alive + nodes_[node.right].alive;
+    } else {
+        for (int k = lo; k < hi; ++k) node.alive += eligible_[perm_[k]];
     }
     nodes_[id] = node;
     return id;
