@@ -8,7 +8,7 @@ namespace {
 
 // More pieces than this in one drawing are dropped (and reported): it bounds the memory a
 // hostile file can make the reader take.
-constexpr std::size_t kMaxPieces = 4'000'000;
+constexpr std::size_t kMaxPieces = 2'000'000;
 
 bool isWhite(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
@@ -230,7 +230,17 @@ void Lexer::skipInlineImage() {
     pos_ = in_.size();
 }
 
+namespace {
+bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+}  // namespace
+
+// Points that overflowed (huge operands, extreme matrices) cannot be drawn: the operator that
+// gave them is passed over.
 void PathBuilder::moveTo(Pt p) {
+    if (!finite(p)) {
+        hasCurrent_ = false;
+        return;
+    }
     if (!subpaths_.empty() && subpaths_.back().pieces.empty()) subpaths_.pop_back();
     subpaths_.push_back(Subpath{p, {}});
     current_ = p;
@@ -238,12 +248,14 @@ void PathBuilder::moveTo(Pt p) {
 }
 
 void PathBuilder::lineTo(Pt p) {
+    if (!finite(p)) return;
     if (!hasCurrent_ || subpaths_.empty()) return moveTo(p);
     if (!(p == current_)) subpaths_.back().pieces.push_back(Piece{false, {}, {}, p});
     current_ = p;
 }
 
 void PathBuilder::curveTo(Pt p1, Pt p2, Pt p3) {
+    if (!finite(p1) || !finite(p2) || !finite(p3)) return;
     if (!hasCurrent_ || subpaths_.empty()) moveTo(p1);
     if (!(p1 == current_ && p2 == current_ && p3 == current_))
         subpaths_.back().pieces.push_back(Piece{true, p1, p2, p3});

@@ -311,10 +311,14 @@ void PdfReader::doXObject(const std::string& name, QPDFObjectHandle resources, i
     if (finite(next)) ctm_ = next;
     path_.clear();
 
+    // The form's operands point into its own decoded data; the caller's are kept aside.
+    std::vector<Token> callerStack;
+    callerStack.swap(stack_);
     activeForms_.insert(id);
     std::string data = decode(xo);
     run(data, formResources, depth + 1);
     activeForms_.erase(id);
+    stack_.swap(callerStack);
 
     path_.clear();
     ctm_ = savedCtm;

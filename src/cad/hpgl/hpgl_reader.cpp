@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr double kOutScale = 25.4;     // plotter units -> delivered units
 constexpr double kPluPerMm = 40.0;     // 1016 plotter units per inch
 constexpr double kMaxNumber = 1e12;    // larger parameters are clamped
 constexpr int kMaxArcPoints = 3600;    // points of a full circle at most (0.1 degree steps)
+// Points kept for the whole drawing: bounds memory on hostile input (a few bytes of CI make
+// thousands of points). Larger drawings are cut there and the report says so.
+constexpr std::size_t kMaxPoints = 4'000'000;
 constexpr char kEsc = 27;
 
 struct Pt {
@@ -104,7 +108,7 @@ private:
     void skipPjl();
     void command();
     std::vector<double> params();
-    double number();
+    std::optional<double> number();
     void skipToTerminator(char terminator);
 
     // --- plot state ---
@@ -155,6 +159,11 @@ private:
 
     std::vector<PenGroup> groups_;
     std::map<int, std::size_t> groupOfPen_;
+    std::size_t points_ = 0;
+    bool full_ = false;
+    // Unknown mnemonics, counted here and handed to the report at the end in order of meeting.
+    std::vector<std::pair<std::string, int>> unknown_;
+    std::map<std::string, std::size_t, std::less<>> unknownIndex_;
 };
 
 void HpglReader::resetPlotState() {
@@ -205,7 +214,11 @@ void HpglReader::setPen(int pen) {
 // Ends the pen-down run: a run of two or more distinct points becomes an item of the pen's group.
 void HpglReader::flush(bool close) {
     if (close && run_.size() >= 3 && !(run_.front() == run_.back())) run_.push_back(run_.front());
-    if (run_.size() >= 2) {
+    if (run_.size() >= 2 && points_ + run_.size() > kMaxPoints) {
+        if (!full_) report_.skip("strokes beyond the size limit");
+        full_ = true;
+    } else if (run_.size() >= 2) {
+        points_ += run_.size();
         auto [it, fresh] = groupOfPen_.try_emplace(pen_, groups_.size());
         if (fresh) groups_.push_back(PenGroup{pen_, {}});
         groups_[it->second].items.push_back(std::move(run_));
@@ -214,6 +227,8 @@ void HpglReader::flush(bool close) {
 }
 
 void HpglReader::moveTo(const Pt& p) {
+    // Extreme scaling can overflow; such a point cannot be drawn and is passed over.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     if (newSubpolygon_) {
         // After PM1 the next point begins the next sub-polygon; no edge leads to it.
         newSubpolygon_ = false;
@@ -237,14 +252,15 @@ void HpglReader::addShape(const std::vector<Pt>& pts) {
     flush(polygonMode_);
     std::vector<Pt> shape;
     for (const Pt& p : pts)
-        if (shape.empty() || !(shape.back() == p)) shape.push_back(p);
+        if (std::isfinite(p.x) && std::isfinite(p.y) && (shape.empty() || !(shape.back() == p)))
+            shape.push_back(p);
     run_ = std::move(shape);
     flush();
     if (penDown_) run_.push_back(cur_);
 }
 
 void HpglReader::run() {
-    while (pos_ < in_.size()) {
+    while (pos_ < in_.size() && !full_) {
         unsigned char c = in_[pos_];
         if (c == kEsc) {
             skipEscape();
@@ -257,6 +273,7 @@ void HpglReader::run() {
         }
     }
     flush(polygonMode_);
+    for (const auto& [name, count] : unknown_) report_.skip(name, count);
 }
 
 // PCL escape sequences: ESC followed by one character (two-character forms such as ESC E), or a
@@ -323,15 +340,16 @@ void HpglReader::skipPcl() {
     pos_ = next == std::string_view::npos ? in_.size() : next;
 }
 
-double HpglReader::number() {
+std::optional<double> HpglReader::number() {
     std::size_t start = pos_;
     if (pos_ < in_.size() && (in_[pos_] == '+' || in_[pos_] == '-')) ++pos_;
     while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
     if (pos_ < in_.size() && in_[pos_] == '.') ++pos_;
     while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
     if (pos_ == start) ++pos_;  // a stray sign or point: step over it
-    double v = parseDecimal(in_.substr(start, pos_ - start));
-    return std::clamp(v, -kMaxNumber, kMaxNumber);
+    std::string_view text = in_.substr(start, pos_ - start);
+    if (text.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
+    return std::clamp(parseDecimal(text), -kMaxNumber, kMaxNumber);
 }
 
 // Numeric parameters up to the command's end: ';', the next mnemonic or an escape. Commas and
@@ -349,7 +367,7 @@ std::vector<double> HpglReader::params() {
             std::size_t close = in_.find('"', pos_ + 1);
             pos_ = close == std::string_view::npos ? in_.size() : close + 1;
         } else if (isNumberStart(c)) {
-            out.push_back(number());
+            if (std::optional<double> v = number()) out.push_back(*v);
         } else {
             ++pos_;
         }
@@ -446,7 +464,9 @@ void HpglReader::command() {
         newSubpolygon_ = mode == 1 && polygonMode_;
         if (penDown_) run_.push_back(cur_);
     } else if (!isKnownIgnored(m)) {
-        report_.skip(m);
+        auto [it, fresh] = unknownIndex_.try_emplace(std::string(m), unknown_.size());
+        if (fresh) unknown_.emplace_back(std::string(m), 0);
+        ++unknown_[it->second].second;
     }
 }
 
@@ -664,7 +684,7 @@ void HpglReader::scale(const std::vector<double>& p) {
         scaleArgs_.clear();
         return;
     }
-    int type = p.size() >= 5 ? static_cast<int>(p[4]) : 0;
+    int type = p.size() >= 5 ? static_cast<int>(std::clamp(p[4], -1.0, 3.0)) : 0;
     double x1 = p[0], x2 = p[1], y1 = p[2], y2 = p[3];
     double w = p2_.x - p1_.x, h = p2_.y - p1_.y;
     double sx, sy, ox, oy;

@@ -226,6 +226,9 @@ TEST(AiPdf, PathsInPageSpace) {
          {{VECT_LINE, {{1, 1}, {2, 2}}}}},
         {"text skipped", "BT /F1 12 Tf (0 0 m 9 9 l S) Tj ET 1 1 m 2 2 l S",
          {{VECT_LINE, {{1, 1}, {2, 2}}}}},
+        {"overflowing points passed over",
+         "q 1e300 0 0 1e300 0 0 cm 1e10 0 m 2e10 0 l S Q 1 1 m 2 2 l S",
+         {{VECT_LINE, {{1, 1}, {2, 2}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -117,6 +117,7 @@ TEST(HpglReader, PlotCommands) {
         {"repeated point dropped", "PD0,0,10,0,10,0", {{{0, 0}, {10, 0}}}},
         {"odd coordinate ignored", "PD10,0,7", {{{0, 0}, {10, 0}}}},
         {"signs and decimals", "PU-1.5,+2PD.5,-2.25", {{{-1.5, 2}, {0.5, -2.25}}}},
+        {"a stray sign is no number", "PU5,5;PU-;PD10,5", {{{5, 5}, {10, 5}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +253,10 @@ TEST(HpglReader, ScalingMapsUserUnitsOntoP1P2) {
         {"IP after SC rescales", "SC0,10,0,10;IP0,0,100,100;PU0,0;PD10,10;", {{0, 0}, {100, 100}}},
         {"SC off", "IP0,0,1000,1000;SC0,10,0,10;SC;PU5,5;PD10,10;", {{5, 5}, {10, 10}}},
         {"degenerate SC ignored", "SC5,5,0,10;PU5,5;PD10,10;", {{5, 5}, {10, 10}}},
+        {"overflowing point passed over",
+         "IP0,0,1000000000000,1000;SC0,0." + std::string(289, '0') +
+             "1,0,1000;PU0,0;PD1000000000000,1,0,5;",
+         {{0, 0}, {0, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,14 +377,3 @@ TEST(HpglReader, CorpusFiles) {
 }
 
 }  // namespace
-
-// Stand-in used only until the library's import entry point (which owns ImportReport) is linked
-// in; the library's own definition takes precedence over this weak one.
-__attribute__((weak)) void cad::ImportReport::skip(std::string_view kind, int n) {
-    for (auto& s : skipped)
-        if (s.kind == kind) {
-            s.count += n;
-            return;
-        }
-    skipped.push_back({std::string(kind), n});
-}
