@@ -18,11 +18,11 @@ namespace {
 class CliExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGeneratorState(dir.path());
+        resetBinState(dir.path());
         setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);  // an empty settings store
         // A pvn drawing: a jump to a cut path, and a circle.
         CDezavaduvuDoc doc;
-        DrawingBuilder(doc)
+        BinDrawing(doc)
             .jump(0, 0, -10, -5)
             .line({{-10, -5}, {10, -5}, {10, 5}})
             .jump(10, 5, -2, 0)
@@ -30,7 +30,7 @@ protected:
         writePvn(doc);
         input = dir.file("in.pvn");
         writeFile(input, doc.text);
-        resetGeneratorState(dir.path());
+        resetBinState(dir.path());
     }
     void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
 
@@ -101,7 +101,7 @@ TEST_F(CliExportTest, RefusalsExitWithTwoAndLeaveTheOutput) {
     const std::string target = dir.file("keep.bin");
     writeFile(target, "old");
     ASSERT_EQ(run({"listing", input}), 0);  // creates the presets
-    saveFormat("small", fourAxisPreset(), {{BinKey::m_FileArrayLen, "3"}});
+    saveBinFormatFile("small", fourAxisPreset(), {{BinKey::m_FileArrayLen, "3"}});
 
     struct Case {
         std::vector<std::string> args;

@@ -20,7 +20,7 @@ int count(const std::string& text, const std::string& what) {
 
 class BinDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetGeneratorState(dir.path()); }
+    void SetUp() override { resetBinState(dir.path()); }
 
     // Lists, then builds the data, as every Bin output does.
     std::string build() {
@@ -30,11 +30,11 @@ protected:
     }
     void useFormat(const std::string& name, const BinValues& values,
                    std::initializer_list<std::pair<BinKey, const char*>> changes = {}) {
-        saveFormat(name, values, changes);
+        saveBinFormatFile(name, values, changes);
         settings().binSet = name;
     }
     // The three-Seg cut path of the examples: (0,0) -> (10,0) -> (10,5) -> (0,5).
-    void threeSegs() { DrawingBuilder(doc).line({{0, 0}, {10, 0}, {10, 5}, {0, 5}}); }
+    void threeSegs() { BinDrawing(doc).line({{0, 0}, {10, 0}, {10, 5}, {0, 5}}); }
 
     TempDir dir;
     CDezavaduvuDoc doc;
@@ -154,7 +154,7 @@ TEST_F(BinDataTest, MirroredZeroOffsetKeepsItsSign) {
     // The difference first, then the sign: a level piece under a mirrored Y reads -0.
     useFormat("rel", orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
     settings().originSide = "1";
-    DrawingBuilder(doc).line({{0, 0}, {10, 0}, {10, 5}});
+    BinDrawing(doc).line({{0, 0}, {10, 0}, {10, 5}});
     std::string listing = build();
     EXPECT_NE(listing.find("G01 X:10.000  Y:-0.000\r\nG01 X:0.000  Y:-5.000"), std::string::npos)
         << listing;
@@ -177,7 +177,7 @@ TEST_F(BinDataTest, UnsplitCircleCodeFollowsTheWrittenDirection) {
         {"9", 0, "G03", 33, -3, -4}, {"1", 2, "G03", 33, 3, -4},
     };
     useFormat(kOrbelFormat, orbelPreset());
-    DrawingBuilder(doc).circle(3, 4, 2, 0);
+    BinDrawing(doc).circle(3, 4, 2, 0);
     Vect* c = doc.groups->vects;
     for (const CircleCase& k : cases) {
         SCOPED_TRACE(std::string(k.side) + " cw " + std::to_string(k.clockwise));
@@ -201,7 +201,7 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
     // Relative single-array: the centre's offset from the start, Y a plain 0.
     useFormat("rel", orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
     settings().originSide = "3";
-    DrawingBuilder(doc).circle(3, 4, 2, 1);
+    BinDrawing(doc).circle(3, 4, 2, 1);
     std::string listing = build();
     EXPECT_NE(listing.find("\r\nG02 X:-2.000  Y:0.000  R:2.000"), std::string::npos) << listing;
 
@@ -221,7 +221,7 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
 
 TEST_F(BinDataTest, GroupsStartWhereTheirFirstFigureStarts) {
     useFormat(kOrbelFormat, orbelPreset());
-    DrawingBuilder b(doc);
+    BinDrawing b(doc);
     b.group().ellipse(10, 20, 4, 2, 0);
     b.group().earc(0, 0, 4, 2, 0, 90, 180);
     b.group().arc(0, 0, 10, 30, 120);
@@ -243,7 +243,7 @@ TEST_F(BinDataTest, GroupsStartWhereTheirFirstFigureStarts) {
 
 TEST_F(BinDataTest, JumpInsideAGroupSwitchesOffAndOn) {
     useFormat(kOrbelFormat, orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
-    DrawingBuilder(doc).line({{0, 0}, {1, 0}}).jump(1, 0, 5, 5).line({{5, 5}, {5, 6}});
+    BinDrawing(doc).line({{0, 0}, {1, 0}}).jump(1, 0, 5, 5).line({{5, 5}, {5, 6}});
     std::string listing = build();
     EXPECT_NE(listing.find("\r\nG01 X:1.000  Y:0.000\r\nM81 Close\r\nG01 X:4.000  Y:5.000"
                            "\r\nM80 Open\r\nG01 X:0.000  Y:1.000\r\nM81 Close"),
@@ -265,7 +265,7 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
         {"25,3", "", "M50", "M50 Initial speed:25.000  High speed:125.000  Time:1.000\r\n"},
         {"", "-1", "-1", "\r\nG90\r\nG01"},
     };
-    DrawingBuilder(doc).line({{0, 0}, {1, 0}});
+    BinDrawing(doc).line({{0, 0}, {1, 0}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         settings().speedText = c.speed;
@@ -292,7 +292,7 @@ TEST_F(BinDataTest, ListingNumbersMatchPrintf) {
     const double values[] = {0.0005,  1.0005,   2.0625, -2.0625, 0.0015,  -0.0004, 999.9995,
                              1e12 + 0.25, 1e20, 123.4564999, 5e-320, -7.0, 0.125, 4.0015};
     useFormat(kOrbelFormat, orbelPreset());
-    DrawingBuilder b(doc);
+    BinDrawing b(doc);
     for (double v : values) b.jump(0, 0, v, -v);
     std::string listing = build();
     for (double v : values) {
@@ -304,7 +304,7 @@ TEST_F(BinDataTest, ListingNumbersMatchPrintf) {
 
 TEST_F(BinDataTest, UnknownFigureIsReportedByBothAndSkipped) {
     useFormat(kOrbelFormat, orbelPreset());
-    DrawingBuilder(doc).line({{0, 0}, {1, 0}}).figure(VECT_OTHER);
+    BinDrawing(doc).line({{0, 0}, {1, 0}}).figure(VECT_OTHER);
     build();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Error");
@@ -326,7 +326,7 @@ TEST_F(BinDataTest, HeaderSpeedsFollowTheDefinitionOrTheSpeedSetting) {
         {"50,1", "Default", "Default", "Default", 0, 0, 0},  // texts count as 0
         {"50,1", "12", "-5", "2.5", 12, 0, 2.5f},
     };
-    DrawingBuilder(doc).line({{0, 0}, {1, 0}});
+    BinDrawing(doc).line({{0, 0}, {1, 0}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         settings().speedText = c.speed;

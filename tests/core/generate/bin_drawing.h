@@ -17,11 +17,11 @@ namespace pv::test {
 
 // Builds groups into a document the way the readers leave them: the group cursor on the last
 // group (so walks begin with the first), every figure cursor on its first member.
-class DrawingBuilder {
+class BinDrawing {
 public:
-    explicit DrawingBuilder(CDezavaduvuDoc& doc) : doc_(doc) {}
+    explicit BinDrawing(CDezavaduvuDoc& doc) : doc_(doc) {}
 
-    DrawingBuilder& group() {
+    BinDrawing& group() {
         if (!used_) {
             used_ = true;
         } else {
@@ -33,7 +33,7 @@ public:
         return *this;
     }
 
-    DrawingBuilder& line(std::initializer_list<std::pair<double, double>> pts, bool cut = true) {
+    BinDrawing& line(std::initializer_list<std::pair<double, double>> pts, bool cut = true) {
         Vect* v = add(VECT_LINE);
         v->pathFlag = cut ? PATH_CUT : PATH_EMPTY;
         const std::pair<double, double>* prev = nullptr;
@@ -50,10 +50,10 @@ public:
         }
         return *this;
     }
-    DrawingBuilder& jump(double x0, double y0, double x1, double y1) {
+    BinDrawing& jump(double x0, double y0, double x1, double y1) {
         return line({{x0, y0}, {x1, y1}}, false);
     }
-    DrawingBuilder& circle(double cx, double cy, double r, int cw = 0) {
+    BinDrawing& circle(double cx, double cy, double r, int cw = 0) {
         Vect* v = add(VECT_CIRC);
         v->cx = cx;
         v->cy = cy;
@@ -62,7 +62,7 @@ public:
         appendSeg(v, Plotvane_NewSeg());
         return *this;
     }
-    DrawingBuilder& arc(double cx, double cy, double r, double a, double b, int cw = 0) {
+    BinDrawing& arc(double cx, double cy, double r, double a, double b, int cw = 0) {
         Vect* v = add(VECT_ARC);
         v->cx = cx;
         v->cy = cy;
@@ -73,7 +73,7 @@ public:
         appendSeg(v, Plotvane_NewSeg());
         return *this;
     }
-    DrawingBuilder& ellipse(double cx, double cy, double a, double b, double rot, int cw = 0) {
+    BinDrawing& ellipse(double cx, double cy, double a, double b, double rot, int cw = 0) {
         Vect* v = add(VECT_ELLIPSE);
         v->cx = cx;
         v->cy = cy;
@@ -84,7 +84,7 @@ public:
         appendSeg(v, Plotvane_NewSeg());
         return *this;
     }
-    DrawingBuilder& earc(double cx, double cy, double a, double b, double rot, double start,
+    BinDrawing& earc(double cx, double cy, double a, double b, double rot, double start,
                          double end, int cw = 0) {
         ellipse(cx, cy, a, b, rot, cw);
         last_->type = VECT_EARC;
@@ -93,13 +93,13 @@ public:
         return *this;
     }
     // A cubic Bezier from its four control points.
-    DrawingBuilder& bezier(std::initializer_list<std::pair<double, double>> pts) {
+    BinDrawing& bezier(std::initializer_list<std::pair<double, double>> pts) {
         line(pts);
         last_->type = VECT_BEZIER;
         last_->pathFlag = 0;
         return *this;
     }
-    DrawingBuilder& figure(int type) {
+    BinDrawing& figure(int type) {
         add(type);
         appendSeg(last_, Plotvane_NewSeg());
         return *this;
@@ -132,7 +132,7 @@ private:
 };
 
 // Process-wide state of the generators back at its start values, with "BinFormat" in `dir`.
-inline void resetGeneratorState(const std::string& dir) {
+inline void resetBinState(const std::string& dir) {
     resetGlobals();
     binFormat().reset();
     exportState().reset();
@@ -142,7 +142,7 @@ inline void resetGeneratorState(const std::string& dir) {
 }
 
 // Writes a definition file from a preset with some values changed.
-inline void saveFormat(const std::string& name, BinValues values,
+inline void saveBinFormatFile(const std::string& name, BinValues values,
                        std::initializer_list<std::pair<BinKey, const char*>> changes = {}) {
     for (const auto& c : changes) values[c.first] = c.second;
     BinValues keep = binFormat().format;

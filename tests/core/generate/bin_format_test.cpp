@@ -12,7 +12,7 @@ namespace {
 
 class BinFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetGeneratorState(dir.path()); }
+    void SetUp() override { resetBinState(dir.path()); }
     std::string path(const std::string& name) { return dir.file("BinFormat/" + name + ".ini"); }
 
     TempDir dir;
@@ -130,7 +130,7 @@ TEST_F(BinFormatTest, NewFormatNamesAreCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(binFormat().format[BinKey::m_FileMove], "Absolute motion");
 
     // An existing name is replaced only after a Yes.
-    saveFormat(kOrbelFormat, orbelPreset());
+    saveBinFormatFile(kOrbelFormat, orbelPreset());
     ui.dialogs.push_back(name(kOrbelFormat));
     ui.answers.push_back(Answer::No);
     list.addNew(ui);

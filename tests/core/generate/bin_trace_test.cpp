@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controller/bintrace.h"
@@ -75,15 +76,38 @@ std::vector<Point> figurePoints(CDezavaduvuDoc& doc, double step) {
     return out;
 }
 
-double nearest(const std::vector<Point>& pts, Point p) {
-    double best = 1e300;
-    for (const Point& q : pts) best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
-    return best;
-}
+// Nearest-distance queries over a point cloud, bucketed in square cells.
+class PointGrid {
+public:
+    explicit PointGrid(const std::vector<Point>& pts, double cell = 0.5) : cell_(cell) {
+        for (const Point& p : pts) cells_[key(cellOf(p.x), cellOf(p.y))].push_back(p);
+    }
+    // Distance to the nearest point, searched out to `reach` (beyond it: `reach` itself).
+    double nearest(Point p, double reach = 1.0) const {
+        double best = reach;
+        const long long cx = cellOf(p.x), cy = cellOf(p.y);
+        const long long r = static_cast<long long>(std::ceil(reach / cell_));
+        for (long long i = cx - r; i <= cx + r; ++i) {
+            for (long long j = cy - r; j <= cy + r; ++j) {
+                auto it = cells_.find(key(i, j));
+                if (it == cells_.end()) continue;
+                for (const Point& q : it->second)
+                    best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+            }
+        }
+        return best;
+    }
+
+private:
+    long long cellOf(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    static long long key(long long i, long long j) { return i * 1000003 + j; }
+    double cell_;
+    std::unordered_map<long long, std::vector<Point>> cells_;
+};
 
 // A drawing with every figure kind the Bin data carries, in two groups or in one.
 void buildDrawing(CDezavaduvuDoc& doc, bool twoGroups) {
-    DrawingBuilder b(doc);
+    BinDrawing b(doc);
     b.group()
         .line({{-40, -30}, {-20, -30}, {-20, -10}, {-35, -5}})
         .circle(15, 10, 5, 0)
@@ -143,7 +167,7 @@ struct TraceCase {
 
 class BinTraceTest : public ::testing::TestWithParam<TraceCase> {
 protected:
-    void SetUp() override { resetGeneratorState(dir.path()); }
+    void SetUp() override { resetBinState(dir.path()); }
     TempDir dir;
 };
 
@@ -155,7 +179,7 @@ TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     settings().originSide = c.side;
     origin().originOffsetX = 100;
     origin().originOffsetY = 50;
-    saveFormat("f", orbelPreset(),
+    saveBinFormatFile("f", orbelPreset(),
                {{BinKey::m_FileMove, c.absolute ? "Absolute motion" : "Relative motion"}});
     settings().binSet = "f";
     CDezavaduvuDoc doc;
@@ -182,11 +206,12 @@ TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     const std::vector<Point> drawn = figurePoints(doc, 0.1);
     // Float storage and the sampling of both sides add a little to the splitting precision.
     const double tolerance = p + 0.02;
+    const PointGrid drawnGrid(drawn), tracedGrid(traced);
     double worst = 0;
-    for (const Point& q : traced) worst = std::max(worst, nearest(drawn, q));
+    for (const Point& q : traced) worst = std::max(worst, drawnGrid.nearest(q));
     EXPECT_LE(worst, tolerance) << "the path leaves the drawing";
     worst = 0;
-    for (const Point& q : drawn) worst = std::max(worst, nearest(traced, q));
+    for (const Point& q : drawn) worst = std::max(worst, tracedGrid.nearest(q));
     EXPECT_LE(worst, tolerance) << "part of the drawing is not machined";
 
     // The first record places the tool on the first figure's start.

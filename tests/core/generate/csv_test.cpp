@@ -30,7 +30,7 @@ TEST(BasicToCsv, TableOfProgramLines) {
         {"\tMOVE (1, 2)", "1\r\n2\r\n"},
     };
     TempDir dir;
-    resetGeneratorState(dir.path());
+    resetBinState(dir.path());
     CDezavaduvuDoc doc;
     importState().groupCount = 1;
     for (const Case& c : cases) {

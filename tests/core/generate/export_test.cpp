@@ -15,9 +15,9 @@ namespace {
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGeneratorState(dir.path());
-        DrawingBuilder(doc).line({{0, 0}, {10, 0}, {10, 5}});
-        saveFormat(kOrbelFormat, orbelPreset());
+        resetBinState(dir.path());
+        BinDrawing(doc).line({{0, 0}, {10, 0}, {10, 5}});
+        saveBinFormatFile(kOrbelFormat, orbelPreset());
         settings().binSet = kOrbelFormat;
     }
     std::vector<float> floats(const std::string& path) {
@@ -117,7 +117,7 @@ TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
     EXPECT_EQ(ui.messages.back().text, "Export file failed!");
     EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), ui), ExportResult::Failed);
     EXPECT_EQ(ui.messages.back().text, "Export bin failed!");
-    saveFormat(kOrbelFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "2"}});
+    saveBinFormatFile(kOrbelFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "2"}});
     EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
 }
