@@ -120,6 +120,12 @@ void PsReader::run() {
 }
 
 void PsReader::comment(std::string_view text) {
+    // The trailer ends the drawing. A placed document's own trailer never gets here: its block
+    // is skipped whole.
+    if (startsWith(text, "%Trailer")) {
+        stop_ = true;
+        return;
+    }
     if (startsWith(text, "AI5_BeginLayer")) return beginLayer();
     if (startsWith(text, "AI5_EndLayer")) return endLayer();
     if (startsWith(text, "AI9_PrivateDataBegin")) {
@@ -287,9 +293,7 @@ VectGroup* readAiPostScript(std::string_view bytes, ImportReport& report) {
     std::size_t start = findLine(bytes, "%%EndSetup");
     if (start == std::string_view::npos) start = findLine(bytes, "%%EndProlog");
     start = start == std::string_view::npos ? 0 : lineEnd(bytes, start);
-    std::size_t end = findLine(bytes, "%%Trailer", start);
-    if (end == std::string_view::npos) end = bytes.size();
-    PsReader reader(bytes.substr(start, end - start), report);
+    PsReader reader(bytes.substr(start), report);
     reader.run();
     VectGroup* first = reader.deliver();
     if (!first && report.error.empty()) report.error = "no painted paths in the drawing";

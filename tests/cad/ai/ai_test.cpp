@@ -119,6 +119,9 @@ TEST(AiPostScript, PathAndPaintingOperators) {
          {{VECT_LINE, {{1, 1}, {2, 2}}}}},
         {"strings and arrays as operands", "(a) (b\\)c) [1 2] <414243> pop 1 1 m 2 2 l S",
          {{VECT_LINE, {{1, 1}, {2, 2}}}}},
+        {"placed document with its own trailer",
+         "%%BeginDocument: x.eps\n%!PS\n0 0 m 9 9 l S\n%%Trailer\n%%EndDocument\n1 1 m 2 2 l S",
+         {{VECT_LINE, {{1, 1}, {2, 2}}}}},
         {"raster data skipped",
          "%AI5_BeginRaster\n0 0 m 9 9 l S\n%AI5_EndRaster\n%%BeginData: 1 Hex Lines\n0 0 m 8 8 l "
          "S\n1 1 m 2 2 l S",
