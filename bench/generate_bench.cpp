@@ -103,7 +103,7 @@ int main() {
         for (int i = 0; i < 10000; ++i) {
             Vect e{};
             e.type = i % 4 == 3 ? VECT_EARC : VECT_ELLIPSE;
-            e.a = 1 + (i % 50);          // A radii 1 .. 50
+            e.a = 1 + (i % 50);                  // A radii 1 .. 50
             e.b = e.a * (0.2 + 0.15 * (i % 5));  // B from a/5 to 4a/5
             e.rot = (i * 7) % 180;
             e.clockwise = i % 2;
@@ -116,9 +116,10 @@ int main() {
             if (pv::SplitEllipse(&e, st, ring) == 0) pieces += Plotvane_ItemGetListNum(ring);
             Plotvane_DeleteChain(ring);
         }
-        std::printf("10,000 ellipses and elliptic arcs (a 1..50) at 0.001: %.3f s wall, %.3f s cpu, "
-                    "%ld pieces\n",
-                    t.seconds(), t.cpuSeconds(), pieces);
+        std::printf(
+            "10,000 ellipses and elliptic arcs (a 1..50) at 0.001: %.3f s wall, %.3f s cpu, "
+            "%ld pieces\n",
+            t.seconds(), t.cpuSeconds(), pieces);
     }
     return 0;
 }

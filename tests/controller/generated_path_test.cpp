@@ -69,7 +69,9 @@ std::vector<Point> trueCurve(std::function<Point(double)> at, int n = 4000) {
     return out;
 }
 
-Point earcPoint(const Vect& v, double t) { return ellipsePoint(v.cx, v.cy, v.a, v.b, v.rot, t); }
+Point earcPoint(const Vect& v, double t) {
+    return ellipsePoint(v.cx, v.cy, v.a, v.b, v.rot, t);
+}
 
 std::vector<Point> sweepCurve(double start, double sweep, int cw, std::function<Point(double)> at) {
     const double dir = cw == 0 ? 1 : -1;
@@ -84,50 +86,53 @@ struct FigureCase {
 
 std::vector<Point> reference(const Vect& v) {
     switch (v.type) {
-    case VECT_LINE: {
-        std::vector<Point> out{{v.segs->startX, v.segs->startY}};
-        forEachMember(v.segs, [&](const Seg& s) { out.push_back({s.endX, s.endY}); });
-        return out;
-    }
-    case VECT_CIRC:
-        return sweepCurve(180, 360, v.clockwise,
-                          [&](double t) { return ellipsePoint(v.cx, v.cy, v.r, v.r, 0, t); });
-    case VECT_ARC: {
-        double w = v.clockwise == 0 ? v.b - v.a : v.a - v.b;
-        while (w <= 0) w += 360;
-        return sweepCurve(v.a, w, v.clockwise,
-                          [&](double t) { return ellipsePoint(v.cx, v.cy, v.r, v.r, 0, t); });
-    }
-    case VECT_ELLIPSE:
-        return sweepCurve(v.rot <= 90 ? 180 : 0, 360, v.clockwise,
-                          [&](double t) { return earcPoint(v, t); });
-    case VECT_EARC: {
-        double w = v.clockwise == 0 ? v.segs->endAngle - v.segs->startAngle
-                                    : v.segs->startAngle - v.segs->endAngle;
-        while (w <= 0) w += 360;
-        return sweepCurve(v.segs->startAngle, w, v.clockwise,
-                          [&](double t) { return earcPoint(v, t); });
-    }
-    case VECT_BEZIER: {
-        const Seg* s = v.segs;
-        const Point p0{s->startX, s->startY}, p1{s->endX, s->endY}, p2{s->next->endX, s->next->endY},
-            p3{s->next->next->endX, s->next->next->endY};
-        return trueCurve([&](double t) {
-            const double u = 1 - t;
-            return Point{u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x +
-                             t * t * t * p3.x,
-                         u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
-                             t * t * t * p3.y};
-        });
-    }
-    default:
-        return {};
+        case VECT_LINE: {
+            std::vector<Point> out{{v.segs->startX, v.segs->startY}};
+            forEachMember(v.segs, [&](const Seg& s) { out.push_back({s.endX, s.endY}); });
+            return out;
+        }
+        case VECT_CIRC:
+            return sweepCurve(180, 360, v.clockwise,
+                              [&](double t) { return ellipsePoint(v.cx, v.cy, v.r, v.r, 0, t); });
+        case VECT_ARC: {
+            double w = v.clockwise == 0 ? v.b - v.a : v.a - v.b;
+            while (w <= 0) w += 360;
+            return sweepCurve(v.a, w, v.clockwise,
+                              [&](double t) { return ellipsePoint(v.cx, v.cy, v.r, v.r, 0, t); });
+        }
+        case VECT_ELLIPSE:
+            return sweepCurve(v.rot <= 90 ? 180 : 0, 360, v.clockwise,
+                              [&](double t) { return earcPoint(v, t); });
+        case VECT_EARC: {
+            double w = v.clockwise == 0 ? v.segs->endAngle - v.segs->startAngle
+                                        : v.segs->startAngle - v.segs->endAngle;
+            while (w <= 0) w += 360;
+            return sweepCurve(v.segs->startAngle, w, v.clockwise,
+                              [&](double t) { return earcPoint(v, t); });
+        }
+        case VECT_BEZIER: {
+            const Seg* s = v.segs;
+            const Point p0{s->startX, s->startY}, p1{s->endX, s->endY},
+                p2{s->next->endX, s->next->endY}, p3{s->next->next->endX, s->next->next->endY};
+            return trueCurve([&](double t) {
+                const double u = 1 - t;
+                return Point{u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x +
+                                 t * t * t * p3.x,
+                             u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
+                                 t * t * t * p3.y};
+            });
+        }
+        default:
+            return {};
     }
 }
 
 const std::vector<FigureCase>& figureCases() {
     static const std::vector<FigureCase> cases = {
-        {"polyline", [](DrawingBuilder& d) { return d.line({{0, 0}, {10, 0}, {10, 5}, {3, 8}}); }},
+        {"polyline",
+         [](DrawingBuilder& d) {
+             return d.line({{0, 0}, {10, 0}, {10, 5}, {3, 8}});
+         }},
         {"circle_ccw", [](DrawingBuilder& d) { return d.circle(2, 1, 10, 0); }},
         {"circle_cw", [](DrawingBuilder& d) { return d.circle(-3, 2, 6, 1); }},
         {"arc_ccw", [](DrawingBuilder& d) { return d.arc(0, 0, 8, 30, 250, 0); }},
@@ -142,7 +147,9 @@ const std::vector<FigureCase>& figureCases() {
         {"earc_rot180_whole", [](DrawingBuilder& d) { return d.earc(0, 0, 7, 3, 180, 0, 0, 360); }},
         {"earc_small_cw", [](DrawingBuilder& d) { return d.earc(0, 0, 7, 3, 270, 1, 80, 40); }},
         {"bezier",
-         [](DrawingBuilder& d) { return d.bezier({{0, 0}, {4, 6}, {10, 6}, {14, 0}}); },
+         [](DrawingBuilder& d) {
+             return d.bezier({{0, 0}, {4, 6}, {10, 6}, {14, 0}});
+         },
          0.05},
     };
     return cases;

@@ -39,9 +39,9 @@ TEST(MotionInterpreter, StraightMovesAndPassedOverStatements) {
 }
 
 TEST(MotionInterpreter, MalformedMotionStatementsAreErrors) {
-    for (const char* bad : {" MOVE (1.00)", " MOVE 1, 2", " MOVEABS (1, x)", " MOVE (1, 2) junk",
-                            " MOVECIRC (0, 0, 5, 0, 2)", " MECLIPSE (0, 0, 5, 0, 0, 0, 3)",
-                            " MOVE (1e999, 0)"}) {
+    for (const char* bad :
+         {" MOVE (1.00)", " MOVE 1, 2", " MOVEABS (1, x)", " MOVE (1, 2) junk",
+          " MOVECIRC (0, 0, 5, 0, 2)", " MECLIPSE (0, 0, 5, 0, 0, 0, 3)", " MOVE (1e999, 0)"}) {
         const MotionTrace t = interpretMotion(bad);
         ASSERT_EQ(t.errors.size(), 1u) << bad;
         EXPECT_EQ(t.errors[0].line, 1) << bad;
@@ -55,7 +55,7 @@ struct CurveCase {
     double rx, ry;  // radii of the curve the samples must lie on
     double cx, cy;  // centre, relative to the start (0, 0)
     double endX, endY;
-    double sweep;   // signed: positive counter-clockwise, radians
+    double sweep;  // signed: positive counter-clockwise, radians
 };
 
 TEST(MotionInterpreter, CirclesAndEllipsesAreSampledOnTheCurve) {

@@ -65,8 +65,8 @@ public:
         text = trim(text);
         if (text.empty() || text.front() == '\'') return;
         std::size_t n = 0;
-        while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) ||
-                                   text[n] == '_')) {
+        while (n < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_')) {
             ++n;
         }
         const std::string word = upper(text.substr(0, n));

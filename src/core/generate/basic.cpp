@@ -121,19 +121,19 @@ private:
 
     void position(const Vect& v) {
         switch (v.type) {
-        case VECT_LINE:
-            if (v.pathFlag == PATH_CUT) moveAbs(figureStart(v));
-            break;
-        case VECT_CIRC:
-        case VECT_BEZIER:
-        case VECT_ELLIPSE:
-        case VECT_EARC:
-        case VECT_ARC:
-            moveAbs(figureStart(v));
-            break;
-        default:
-            fault();
-            break;
+            case VECT_LINE:
+                if (v.pathFlag == PATH_CUT) moveAbs(figureStart(v));
+                break;
+            case VECT_CIRC:
+            case VECT_BEZIER:
+            case VECT_ELLIPSE:
+            case VECT_EARC:
+            case VECT_ARC:
+                moveAbs(figureStart(v));
+                break;
+            default:
+                fault();
+                break;
         }
     }
 
@@ -141,75 +141,74 @@ private:
         forEachMember(first, [&](const Vect& p) { move({p.a, p.b}, {p.cx, p.cy}); });
     }
     void segPieces(const Seg* first) {
-        forEachMember(first,
-                      [&](const Seg& s) { move({s.startX, s.startY}, {s.endX, s.endY}); });
+        forEachMember(first, [&](const Seg& s) { move({s.startX, s.startY}, {s.endX, s.endY}); });
     }
 
     void body(Vect& v) {
         SplitSettings st = currentSplitSettings();
         switch (v.type) {
-        case VECT_LINE: {
-            PieceChain<Seg> pieces;
-            if (SimplifyPolyline(pieces.first, &v, st) == 0) {
-                segPieces(pieces.first);
-            } else if (v.pathFlag == PATH_EMPTY) {
-                if (v.segs) moveAbs({v.segs->endX, v.segs->endY});
-            } else {
-                segPieces(v.segs);
+            case VECT_LINE: {
+                PieceChain<Seg> pieces;
+                if (SimplifyPolyline(pieces.first, &v, st) == 0) {
+                    segPieces(pieces.first);
+                } else if (v.pathFlag == PATH_EMPTY) {
+                    if (v.segs) moveAbs({v.segs->endX, v.segs->endY});
+                } else {
+                    segPieces(v.segs);
+                }
+                break;
             }
-            break;
-        }
-        case VECT_CIRC: {
-            PieceChain<Vect> pieces;
-            if (SplitCircle(pieces.first, &v, st) == 0) {
-                vectPieces(pieces.first);
-            } else {
-                out_ += " MOVECIRC (0, 0, ";
-                appendFixed2(out_, sx_ * v.r);
-                out_ += ", 0, " + std::to_string(direction(v.clockwise)) + ")\r\n";
+            case VECT_CIRC: {
+                PieceChain<Vect> pieces;
+                if (SplitCircle(pieces.first, &v, st) == 0) {
+                    vectPieces(pieces.first);
+                } else {
+                    out_ += " MOVECIRC (0, 0, ";
+                    appendFixed2(out_, sx_ * v.r);
+                    out_ += ", 0, " + std::to_string(direction(v.clockwise)) + ")\r\n";
+                }
+                break;
             }
-            break;
-        }
-        case VECT_BEZIER: {
-            PieceChain<Seg> pieces;
-            if (FlattenBezier(st, &v, pieces.first) == 0) segPieces(pieces.first);
-            break;
-        }
-        case VECT_ARC: {
-            PieceChain<Vect> pieces;
-            if (SplitArc(pieces.first, &v, st) == 0) {
-                vectPieces(pieces.first);
-            } else {
-                const Point s = figureStart(v), e = figureEnd(v);
-                out_ += " MOVECIRC (";
-                offset(s, e);
-                out_ += ", ";
-                offset(s, {v.cx, v.cy});
-                out_ += ", " + std::to_string(direction(v.clockwise)) + ")\r\n";
+            case VECT_BEZIER: {
+                PieceChain<Seg> pieces;
+                if (FlattenBezier(st, &v, pieces.first) == 0) segPieces(pieces.first);
+                break;
             }
-            break;
-        }
-        case VECT_ELLIPSE:
-        case VECT_EARC: {
-            // The ellipse command has no rotation: a rotated ellipse can only be cut.
-            if (!ellipseAxisAligned(v.rot)) st.ellipse = true;
-            PieceChain<Vect> pieces;
-            if (SplitEllipse(&v, st, pieces.first) == 0) {
-                vectPieces(pieces.first);
-            } else if (v.type == VECT_ELLIPSE) {
-                out_ += " MECLIPSE (0, 0, ";
-                offset(figureStart(v), {v.cx, v.cy});
-                out_ += ", " + std::to_string(direction(v.clockwise)) + ", ";
-                radii(v);
-                out_ += ")\r\n";
-            } else {
-                ellipticArc(v);
+            case VECT_ARC: {
+                PieceChain<Vect> pieces;
+                if (SplitArc(pieces.first, &v, st) == 0) {
+                    vectPieces(pieces.first);
+                } else {
+                    const Point s = figureStart(v), e = figureEnd(v);
+                    out_ += " MOVECIRC (";
+                    offset(s, e);
+                    out_ += ", ";
+                    offset(s, {v.cx, v.cy});
+                    out_ += ", " + std::to_string(direction(v.clockwise)) + ")\r\n";
+                }
+                break;
             }
-            break;
-        }
-        default:
-            fault();
-            break;
+            case VECT_ELLIPSE:
+            case VECT_EARC: {
+                // The ellipse command has no rotation: a rotated ellipse can only be cut.
+                if (!ellipseAxisAligned(v.rot)) st.ellipse = true;
+                PieceChain<Vect> pieces;
+                if (SplitEllipse(&v, st, pieces.first) == 0) {
+                    vectPieces(pieces.first);
+                } else if (v.type == VECT_ELLIPSE) {
+                    out_ += " MECLIPSE (0, 0, ";
+                    offset(figureStart(v), {v.cx, v.cy});
+                    out_ += ", " + std::to_string(direction(v.clockwise)) + ", ";
+                    radii(v);
+                    out_ += ")\r\n";
+                } else {
+                    ellipticArc(v);
+                }
+                break;
+            }
+            default:
+                fault();
+                break;
         }
     }
 

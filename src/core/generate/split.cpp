@@ -118,7 +118,9 @@ public:
 
 private:
     // Rounding can make the radicand slightly negative at the axis ends.
-    double yOf(double x) const { return std::sqrt(std::max(0.0, b_ * b_ * (1 - x * x / (a_ * a_)))); }
+    double yOf(double x) const {
+        return std::sqrt(std::max(0.0, b_ * b_ * (1 - x * x / (a_ * a_))));
+    }
 
     double a_, b_;
     std::int64_t n_;
@@ -386,7 +388,9 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
     const double rr = figure->rot * DEG2RAD;
     const double cr = std::cos(rr), sr = std::sin(rr);
     PieceRing<Vect> ring(pieces);
-    auto place = [&](P2 o) { return P2{figure->cx + cr * o.x - sr * o.y, figure->cy + sr * o.x + cr * o.y}; };
+    auto place = [&](P2 o) {
+        return P2{figure->cx + cr * o.x - sr * o.y, figure->cy + sr * o.x + cr * o.y};
+    };
 
     const bool arc = figure->type == VECT_EARC && figure->segs;
     if (!arc) {
@@ -445,8 +449,9 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
         if (i >= last) return end;
         return ellipse.at((kFirst + i - 1) % m);
     };
-    greedyChords(at, last, p,
-                 [&](std::int64_t i, std::int64_t j) { putVect(ring, place(at(i)), place(at(j))); });
+    greedyChords(at, last, p, [&](std::int64_t i, std::int64_t j) {
+        putVect(ring, place(at(i)), place(at(j)));
+    });
     return 0;
 }
 

@@ -36,11 +36,11 @@ TEST(AxisSigns, FourOrientationsAndAnyOtherValueActsAsThree) {
 }
 
 TEST(FitScale, LimitingAxisAndFallbacks) {
-    EXPECT_DOUBLE_EQ(fitScale(808, 608, box(-20, 20, -10, 10)), 20);   // both fit exactly
-    EXPECT_DOUBLE_EQ(fitScale(808, 208, box(-20, 20, -10, 10)), 10);   // height limits
-    EXPECT_DOUBLE_EQ(fitScale(408, 608, box(0, 40, 5, 5)), 10);        // zero height: by width
-    EXPECT_DOUBLE_EQ(fitScale(800, 600, box(3, 3, 4, 4)), 1);          // a single point
-    EXPECT_DOUBLE_EQ(fitScale(800, 600, Extents{}), 1);                // nothing counted
+    EXPECT_DOUBLE_EQ(fitScale(808, 608, box(-20, 20, -10, 10)), 20);  // both fit exactly
+    EXPECT_DOUBLE_EQ(fitScale(808, 208, box(-20, 20, -10, 10)), 10);  // height limits
+    EXPECT_DOUBLE_EQ(fitScale(408, 608, box(0, 40, 5, 5)), 10);       // zero height: by width
+    EXPECT_DOUBLE_EQ(fitScale(800, 600, box(3, 3, 4, 4)), 1);         // a single point
+    EXPECT_DOUBLE_EQ(fitScale(800, 600, Extents{}), 1);               // nothing counted
 }
 
 TEST(OriginOffsets, CornerPutsTheNamedCornerOfACentredDrawingOnTheOrigin) {

@@ -103,8 +103,7 @@ TEST_F(BasicTest, JumpsSwitchTheToolOffAndOnAroundTheirTravel) {
              b.group().line({{2, 0}, {2, 1}});
          },
          "\r\n'VectGroup1\r\n MOVEABS (0.00, 0.00)\r\n" + B + " MOVE (1.00, 0.00)\r\n" + A +
-             "\r\n\r\n'VectGroup2\r\n MOVEABS (2.00, 0.00)\r\n" + B + " MOVE (0.00, 1.00)\r\n" +
-             A},
+             "\r\n\r\n'VectGroup2\r\n MOVEABS (2.00, 0.00)\r\n" + B + " MOVE (0.00, 1.00)\r\n" + A},
     };
     for (const Case& c : cases) {
         resetGlobals();
@@ -120,8 +119,9 @@ TEST_F(BasicTest, InsertTextsAreWrittenExactlyAsStored) {
     settings().insertBefore = "OP(1)\r\nWAIT 10";
     settings().insertAfter = " OP(0)";
     d.line({{0, 0}, {1, 0}});
-    EXPECT_EQ(generate(), kHead + "\r\n'VectGroup1\r\n MOVEABS (0.00, 0.00)\r\nOP(1)\r\nWAIT 10\r\n"
-                                  " MOVE (1.00, 0.00)\r\n OP(0)\r\n");
+    EXPECT_EQ(generate(), kHead +
+                              "\r\n'VectGroup1\r\n MOVEABS (0.00, 0.00)\r\nOP(1)\r\nWAIT 10\r\n"
+                              " MOVE (1.00, 0.00)\r\n OP(0)\r\n");
 }
 
 struct SideCase {
@@ -132,11 +132,15 @@ struct SideCase {
 
 TEST_F(BasicTest, CircleCommandFollowsTheOrientation) {
     const std::vector<SideCase> cases = {
-        {"0", 0, " MOVECIRC (0, 0, 5.00, 0, 0)\r\n"},  {"1", 0, " MOVECIRC (0, 0, 5.00, 0, 1)\r\n"},
-        {"2", 0, " MOVECIRC (0, 0, -5.00, 0, 1)\r\n"}, {"3", 0, " MOVECIRC (0, 0, -5.00, 0, 0)\r\n"},
-        {"7", 1, " MOVECIRC (0, 0, -5.00, 0, 1)\r\n"}, {"1", 1, " MOVECIRC (0, 0, 5.00, 0, 0)\r\n"},
+        {"0", 0, " MOVECIRC (0, 0, 5.00, 0, 0)\r\n"},
+        {"1", 0, " MOVECIRC (0, 0, 5.00, 0, 1)\r\n"},
+        {"2", 0, " MOVECIRC (0, 0, -5.00, 0, 1)\r\n"},
+        {"3", 0, " MOVECIRC (0, 0, -5.00, 0, 0)\r\n"},
+        {"7", 1, " MOVECIRC (0, 0, -5.00, 0, 1)\r\n"},
+        {"1", 1, " MOVECIRC (0, 0, 5.00, 0, 0)\r\n"},
         // Any value but 0 counts as clockwise when it has to be inverted; otherwise it is kept.
-        {"1", 2, " MOVECIRC (0, 0, 5.00, 0, 0)\r\n"},  {"0", 2, " MOVECIRC (0, 0, 5.00, 0, 2)\r\n"},
+        {"1", 2, " MOVECIRC (0, 0, 5.00, 0, 0)\r\n"},
+        {"0", 2, " MOVECIRC (0, 0, 5.00, 0, 2)\r\n"},
     };
     for (const SideCase& c : cases) {
         settings().originSide = c.side;
@@ -168,10 +172,16 @@ TEST_F(BasicTest, EllipticArcIsWrittenFromItsStartThroughTheAxisEndsInside) {
         std::vector<std::string> commands;
     };
     const std::vector<Case> cases = {
-        {"0", 0, 0, 360,
+        {"0",
+         0,
+         0,
+         360,
          {"-10.00, 5.00, -10.00, 0.00, 0", "-10.00, -5.00, 0.00, -5.00, 0",
           "10.00, -5.00, 10.00, 0.00, 0", "10.00, 5.00, 0.00, 5.00, 0"}},
-        {"1", 0, 0, 360,
+        {"1",
+         0,
+         0,
+         360,
          {"-10.00, -5.00, -10.00, -0.00, 1", "-10.00, 5.00, 0.00, 5.00, 1",
           "10.00, 5.00, 10.00, -0.00, 1", "10.00, -5.00, 0.00, -5.00, 1"}},
         {"0", 0, 0, 135, {"-10.00, 5.00, -10.00, 0.00, 0", "-7.07, -1.46, 0.00, -5.00, 0"}},
@@ -188,8 +198,8 @@ TEST_F(BasicTest, EllipticArcIsWrittenFromItsStartThroughTheAxisEndsInside) {
                     (i + 1 < c.commands.size() ? kTabs : "") + "\r\n";
         }
         const std::string text = GenerateBasic(one, ui);
-        EXPECT_NE(text.find(want + A), std::string::npos)
-            << c.side << " " << c.start << "\n" << text;
+        EXPECT_NE(text.find(want + A), std::string::npos) << c.side << " " << c.start << "\n"
+                                                          << text;
     }
 }
 

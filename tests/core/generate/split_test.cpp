@@ -45,8 +45,9 @@ std::vector<Piece> vectPieces(const Vect* first) {
 
 std::vector<Piece> segPieces(const Seg* first) {
     std::vector<Piece> out;
-    forEachMember(first,
-                  [&](const Seg& s) { out.push_back({s.startX, s.startY, s.endX, s.endY}); });
+    forEachMember(first, [&](const Seg& s) {
+        out.push_back({s.startX, s.startY, s.endX, s.endY});
+    });
     return out;
 }
 
@@ -67,7 +68,9 @@ int runVect(const VectSplit& fn, const Vect* figure, SplitSettings st, std::vect
     return rc;
 }
 
-int ellipseSplit(Vect* ring, const Vect* f, SplitSettings& st) { return SplitEllipse(f, st, ring); }
+int ellipseSplit(Vect* ring, const Vect* f, SplitSettings& st) {
+    return SplitEllipse(f, st, ring);
+}
 
 SplitSettings with(float p, bool circle, bool ellipse) {
     SplitSettings st;
@@ -168,8 +171,12 @@ TEST(SplitArc, SweepFollowsTheDirectionAndWrapsOnce) {
         int cw;
         double sweep;
     };
-    for (const Case& c : std::vector<Case>{{0, 90, 0, 90}, {90, 0, 0, 270}, {0, 90, 1, 270},
-                                           {350, 10, 0, 20}, {10, 350, 1, 20}, {0, -400, 0, 320}}) {
+    for (const Case& c : std::vector<Case>{{0, 90, 0, 90},
+                                           {90, 0, 0, 270},
+                                           {0, 90, 1, 270},
+                                           {350, 10, 0, 20},
+                                           {10, 350, 1, 20},
+                                           {0, -400, 0, 320}}) {
         Fig arc(VECT_ARC);
         arc.v->r = 10, arc.v->a = c.a, arc.v->b = c.b, arc.v->clockwise = c.cw;
         std::vector<Piece> p;
@@ -211,13 +218,17 @@ std::vector<Piece> referenceEllipse(double a, double b, float p, double rot, int
             s[k] = {low ? -a : a, 0};
             continue;
         }
-        const double x = low ? (k < n ? -a + k * g : 3 * a - k * g)
-                             : (k < n ? a - k * g : k * g - 3 * a);
+        const double x =
+            low ? (k < n ? -a + k * g : 3 * a - k * g) : (k < n ? a - k * g : k * g - 3 * a);
         double sign;
-        if (cw == 0 && low) sign = k < n ? -1 : 1;
-        else if (cw == 0) sign = k < n ? 1 : -1;
-        else if (low) sign = k < n ? 1 : -1;
-        else sign = k < n ? -1 : 1;
+        if (cw == 0 && low)
+            sign = k < n ? -1 : 1;
+        else if (cw == 0)
+            sign = k < n ? 1 : -1;
+        else if (low)
+            sign = k < n ? 1 : -1;
+        else
+            sign = k < n ? -1 : 1;
         s[k] = {x, sign * y(x)};
     }
     s[m] = s[0];
@@ -266,8 +277,8 @@ TEST(SplitEllipse, FastSearchPicksTheSamePiecesAsTheRuleStepByStep) {
         int cw;
     };
     const std::vector<Case> cases = {
-        {10, 5, 0.05f, 0, 0},    {3, 2, 0.01f, 0, 1},     {5, 1, 0.02f, 120, 0},
-        {4, 3.9, 0.005f, 45, 1}, {2, 0.5, 0.1f, 100, 1},  {6, 0.3, 0.05f, 0, 0},
+        {10, 5, 0.05f, 0, 0},    {3, 2, 0.01f, 0, 1},       {5, 1, 0.02f, 120, 0},
+        {4, 3.9, 0.005f, 45, 1}, {2, 0.5, 0.1f, 100, 1},    {6, 0.3, 0.05f, 0, 0},
         {1, 2, 0.05f, 0, 0},     {0.1, 0.05, 0.001f, 0, 2}, {7, 6, 0.001f, 200, 2},
         {12, 5, 0.05f, 90, 1},
     };
@@ -358,15 +369,25 @@ TEST(SimplifyPolyline, MergesWithinThePrecisionAndKeepsTheBoundaries) {
     const std::vector<Case> cases = {
         {"single seg copied", {{0, 0}, {3, 4}}, 0.01f, {{0, 0}, {3, 4}}},
         {"collinear merged", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0.01f, {{0, 0}, {3, 0}}},
-        {"first test uses >=: deviation equal to p is kept", {{0, 0}, {1, 1}, {2, 0}}, 1.0f,
+        {"first test uses >=: deviation equal to p is kept",
+         {{0, 0}, {1, 1}, {2, 0}},
+         1.0f,
          {{0, 0}, {1, 1}, {2, 0}}},
-        {"extension accepts a deviation equal to p", {{0, 0}, {1, 0}, {2, 0}, {4, 3}}, 1.2f,
+        {"extension accepts a deviation equal to p",
+         {{0, 0}, {1, 0}, {2, 0}, {4, 3}},
+         1.2f,
          {{0, 0}, {4, 3}}},
-        {"extension stops above p", {{0, 0}, {1, 0}, {2, 0}, {4, 3}}, 1.19f,
+        {"extension stops above p",
+         {{0, 0}, {1, 0}, {2, 0}, {4, 3}},
+         1.19f,
          {{0, 0}, {2, 0}, {4, 3}}},
-        {"out and back is not lost to a zero-length chord", {{0, 0}, {10, 0}, {0, 0}}, 0.01f,
+        {"out and back is not lost to a zero-length chord",
+         {{0, 0}, {10, 0}, {0, 0}},
+         0.01f,
          {{0, 0}, {10, 0}, {0, 0}}},
-        {"closing back along a line keeps its turn", {{0, 0}, {5, 0}, {10, 0}, {0, 0}}, 0.01f,
+        {"closing back along a line keeps its turn",
+         {{0, 0}, {5, 0}, {10, 0}, {0, 0}},
+         0.01f,
          {{0, 0}, {10, 0}, {0, 0}}},
     };
     for (const Case& c : cases) {
