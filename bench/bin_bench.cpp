@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
         s->startY = (i % 2) * 3.0;
         s->endX = (i + 1) * 0.5;
         s->endY = ((i + 1) % 2) * 3.0;
-        if (!v->segs) v->segs = s;
-        else Plotvane_ItemInsertBefore(v->segs, s);
+        if (!v->segs)
+            v->segs = s;
+        else
+            Plotvane_ItemInsertBefore(v->segs, s);
     }
     doc.groups->vects = v;
     pv::importState().groupCount = 1;

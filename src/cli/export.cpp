@@ -1,3 +1,5 @@
+#include "generate/export.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -7,7 +9,6 @@
 #include "document/state.h"
 #include "export_run.h"
 #include "generate/binformat.h"
-#include "generate/export.h"
 #include "input.h"
 #include "platform/files.h"
 #include "view/origin.h"
@@ -28,9 +29,9 @@ const char* kExportUsage =
     "            split-circle, split-ellipse (flags 1 or 0); applied after the input is read,\n"
     "            nothing is stored\n";
 
-const char* kSetKeys[] = {"base",          "speed",        "accel",     "decel",
-                          "insert-before", "insert-after", "precision", "split-circle",
-                          "split-ellipse"};
+const char* kSetKeys[] = {"base",      "speed",         "accel",
+                          "decel",     "insert-before", "insert-after",
+                          "precision", "split-circle",  "split-ellipse"};
 
 bool parseNumber(const std::string& text, double& out) {
     if (text.empty()) return false;
@@ -121,15 +122,24 @@ int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) 
 
     if (int rc = loadInputs(session, {o.input})) return rc;
     for (const auto& [key, value] : o.sets) {
-        if (key == "base") s.baseText = value;
-        else if (key == "speed") s.speedText = value;
-        else if (key == "accel") s.accelText = value;
-        else if (key == "decel") s.decelText = value;
-        else if (key == "insert-before") s.insertBefore = value;
-        else if (key == "insert-after") s.insertAfter = value;
-        else if (key == "precision") s.segPrecision = std::strtod(value.c_str(), nullptr);
-        else if (key == "split-circle") s.splitCircle = value == "1";
-        else if (key == "split-ellipse") s.splitEllipse = value == "1";
+        if (key == "base")
+            s.baseText = value;
+        else if (key == "speed")
+            s.speedText = value;
+        else if (key == "accel")
+            s.accelText = value;
+        else if (key == "decel")
+            s.decelText = value;
+        else if (key == "insert-before")
+            s.insertBefore = value;
+        else if (key == "insert-after")
+            s.insertAfter = value;
+        else if (key == "precision")
+            s.segPrecision = std::strtod(value.c_str(), nullptr);
+        else if (key == "split-circle")
+            s.splitCircle = value == "1";
+        else if (key == "split-ellipse")
+            s.splitEllipse = value == "1";
     }
     if (!o.side.empty()) s.originSide = o.side;
     if (importState().groupCount == 0)
@@ -149,15 +159,15 @@ int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) 
     }
 
     if (needFormat) {
-        std::string name = !o.format.empty() ? o.format
+        std::string name = !o.format.empty()   ? o.format
                            : !s.binSet.empty() ? s.binSet
                                                : std::string(kOrbelFormat);
         ensureBinPresets();
         s.binSet = name;
         std::string bytes;
         if (!readWholeFile(binFormatPath(name), bytes))
-            return refuse(session.ui, "plotvane-cli: no Bin format \"" + name + "\" in " +
-                                          binFormatDir());
+            return refuse(session.ui,
+                          "plotvane-cli: no Bin format \"" + name + "\" in " + binFormatDir());
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "controller/bintrace.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace controller {
@@ -70,14 +70,18 @@ BinTrace traceBin(const std::vector<float>& data, const BinTraceLayout& l) {
                 fault("straight move without coordinates");
                 continue;
             }
-            if (placed) trace.moves.push_back({TraceMove::Kind::Line, pos, to, {}, true, toolOn});
-            else trace.start = to;
+            if (placed)
+                trace.moves.push_back({TraceMove::Kind::Line, pos, to, {}, true, toolOn});
+            else
+                trace.start = to;
             pos = to;
             placed = true;
         } else if (code == l.middleCode) {
             TracePoint m;
-            if (!point(l.pointXLoc, l.pointYLoc, m)) fault("middle point without coordinates");
-            else middle = m;
+            if (!point(l.pointXLoc, l.pointYLoc, m))
+                fault("middle point without coordinates");
+            else
+                middle = m;
         } else if (middle && (code == l.arcEndCode || code == l.cwCode || code == l.ccwCode)) {
             // Three points: an arc to the end point, or the whole circle through them.
             TracePoint end;
@@ -112,12 +116,16 @@ BinTrace traceBin(const std::vector<float>& data, const BinTraceLayout& l) {
             if (value(l.radiusLoc, r) &&
                 std::fabs(std::hypot(pos.x - c.x, pos.y - c.y) - r) > 1e-3 * (1 + std::fabs(r)))
                 fault("radius does not match the tool position");
-            trace.moves.push_back({TraceMove::Kind::Circle, pos, pos, c, code == l.ccwCode, toolOn});
+            trace.moves.push_back(
+                {TraceMove::Kind::Circle, pos, pos, c, code == l.ccwCode, toolOn});
         } else if (code == l.openCode || code == l.closeCode) {
             double state = 0;
-            if (l.openCode != l.closeCode) toolOn = code == l.openCode;
-            else if (value(l.outputStateLoc, state)) toolOn = state != 0;
-            else fault("output state unknown");
+            if (l.openCode != l.closeCode)
+                toolOn = code == l.openCode;
+            else if (value(l.outputStateLoc, state))
+                toolOn = state != 0;
+            else
+                fault("output state unknown");
         } else {
             fault("unknown code " + std::to_string(code));
         }

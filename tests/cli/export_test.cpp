@@ -91,8 +91,9 @@ TEST_F(CliExportTest, OptionsReachTheGenerators) {
     ASSERT_EQ(run({"--lang", "zh", "listing", input, "--set", "split-circle=1", "--set",
                    "precision=0.5"}),
               0);
-    EXPECT_EQ(out.str().rfind("M50 初速:0.000  高速:0.000  加速时间:1.000\r\nG90\r\nG01 X:-10.000", 0),
-              0u)
+    EXPECT_EQ(
+        out.str().rfind("M50 初速:0.000  高速:0.000  加速时间:1.000\r\nG90\r\nG01 X:-10.000", 0),
+        0u)
         << out.str();
     EXPECT_EQ(out.str().find("G03"), std::string::npos);  // the circle came out as pieces
 }

@@ -238,13 +238,17 @@ BinFormatState& binFormat() {
     return s;
 }
 
-const BinKeyInfo& binKeyInfo(BinKey k) { return kKeys[static_cast<int>(k)]; }
-const BinKeyInfo& binKeyInfo(int index) { return kKeys[index]; }
+const BinKeyInfo& binKeyInfo(BinKey k) {
+    return kKeys[static_cast<int>(k)];
+}
+const BinKeyInfo& binKeyInfo(int index) {
+    return kKeys[index];
+}
 
 int textInt(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                               text[i] == '\n'))
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -284,8 +288,8 @@ std::vector<std::string> outputItems(const std::string& list) {
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                          : comma - start);
+        std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item.empty()) break;
         items.push_back(item);
         if (comma == std::string::npos) break;
@@ -300,7 +304,9 @@ std::string binFormatDir() {
     return dir.back() == '/' ? dir + "BinFormat" : dir + "/BinFormat";
 }
 
-std::string binFormatPath(const std::string& name) { return binFormatDir() + "/" + name + ".ini"; }
+std::string binFormatPath(const std::string& name) {
+    return binFormatDir() + "/" + name + ".ini";
+}
 
 std::vector<std::string> listBinFormats() {
     namespace fs = std::filesystem;
@@ -334,8 +340,9 @@ std::string BinPreview() {
     std::string s;
     if (settings().chinese) {
         if (!multi)
-            s = "单个数组存储\r\n\r\n 文件头大小：" + v[BinKey::m_FileLen] + "\r\n\r\n 直线插补大小：" +
-                v[BinKey::m_LineLen] + "\r\n\r\n 标志位：" + v[BinKey::m_FileSign];
+            s = "单个数组存储\r\n\r\n 文件头大小：" + v[BinKey::m_FileLen] +
+                "\r\n\r\n 直线插补大小：" + v[BinKey::m_LineLen] + "\r\n\r\n 标志位：" +
+                v[BinKey::m_FileSign];
         else
             s = "多个数组存储\r\n\r\n 文件头大小：" + v[BinKey::m_FileLen] + "\r\n\r\n 数组长度：" +
                 v[BinKey::m_FileArrayLen] + "\r\n\r\n 数组个数：" + v[BinKey::m_LineLen] +
@@ -363,8 +370,12 @@ BinValues newFormatValues() {
     return v;
 }
 
-BinValues orbelPreset() { return presetValues(&PresetRow::orbel); }
-BinValues fourAxisPreset() { return presetValues(&PresetRow::fourAxis); }
+BinValues orbelPreset() {
+    return presetValues(&PresetRow::orbel);
+}
+BinValues fourAxisPreset() {
+    return presetValues(&PresetRow::fourAxis);
+}
 
 bool ensureBinPresets() {
     if (!listBinFormats().empty()) return false;
@@ -423,28 +434,36 @@ bool circPair(BinKey a, BinKey b) {
            is(BinKey::m_CircEYLoc, BinKey::m_CircOYLoc);
 }
 
-bool lengthSet(const std::string& t) { return t != "-1" && t != "0"; }
+bool lengthSet(const std::string& t) {
+    return t != "-1" && t != "0";
+}
 
 }  // namespace
 
 bool checkBinFormat(const BinValues& v, Ui& ui) {
     using K = BinKey;
     if (v[K::m_FileLen] != "-1") {
-        std::vector<CheckItem> header = {
-            {K::m_FileSignLoc, v[K::m_FileSign] != "-1"}, {K::m_FileLenLoc, true},
-            {K::m_FileNameLoc, true},   {K::m_FileMoveLoc, true},
-            {K::m_FileSpeedLoc, true},  {K::m_FileSSpeedLoc, true},
-            {K::m_FileESpeedLoc, true}, {K::m_FileTimeLoc, true}};
+        std::vector<CheckItem> header = {{K::m_FileSignLoc, v[K::m_FileSign] != "-1"},
+                                         {K::m_FileLenLoc, true},
+                                         {K::m_FileNameLoc, true},
+                                         {K::m_FileMoveLoc, true},
+                                         {K::m_FileSpeedLoc, true},
+                                         {K::m_FileSSpeedLoc, true},
+                                         {K::m_FileESpeedLoc, true},
+                                         {K::m_FileTimeLoc, true}};
         if (!checkGroup(v, header, textInt(v[K::m_FileLen]), ui, nullptr)) return false;
     }
     const int lineLen = textInt(v[K::m_LineLen]);
     if (lengthSet(v[K::m_LineLen])) {
-        std::vector<CheckItem> line = {
-            {K::m_LineNameLoc, v[K::m_LineASC] != "-1"}, {K::m_LineSignLoc, true},
-            {K::m_LineXLoc, true},       {K::m_LineYLoc, true},
-            {K::m_LineNoLoc, true},      {K::m_LineMoveLoc, true},
-            {K::m_LineSSpeedLoc, true},  {K::m_LineESpddeLoc, true},
-            {K::m_LineTimeLoc, true}};
+        std::vector<CheckItem> line = {{K::m_LineNameLoc, v[K::m_LineASC] != "-1"},
+                                       {K::m_LineSignLoc, true},
+                                       {K::m_LineXLoc, true},
+                                       {K::m_LineYLoc, true},
+                                       {K::m_LineNoLoc, true},
+                                       {K::m_LineMoveLoc, true},
+                                       {K::m_LineSSpeedLoc, true},
+                                       {K::m_LineESpddeLoc, true},
+                                       {K::m_LineTimeLoc, true}};
         if (!checkGroup(v, line, lineLen, ui, nullptr)) return false;
     }
     if (lengthSet(v[K::m_CircLen])) {
@@ -487,11 +506,16 @@ CBinDlgEdit::RowKind CBinDlgEdit::rowKind(int row) {
 
 std::string CBinDlgEdit::caption(int row) {
     switch (row) {
-    case 0: return say("文件头设置", "File header Settings");
-    case 22: return say("直线插补设置", "Line interpolation Settings");
-    case 35: return say("圆弧插补设置", "Arc interpolation setting");
-    case 58: return say("开关设置", "Switch Settings");
-    default: break;
+        case 0:
+            return say("文件头设置", "File header Settings");
+        case 22:
+            return say("直线插补设置", "Line interpolation Settings");
+        case 35:
+            return say("圆弧插补设置", "Arc interpolation setting");
+        case 58:
+            return say("开关设置", "Switch Settings");
+        default:
+            break;
     }
     int k = keyOfRow(row);
     if (k < 0) return {};
@@ -597,9 +621,9 @@ void CSetBinDlg::addNew(Ui& ui) {
     int i = indexOf(name);
     std::error_code ec;
     if (i >= 0 || std::filesystem::exists(binFormatPath(name), ec)) {
-        std::string q = settings().chinese ? "格式“" + name + "”已存在，是否替换？"
-                                           : "The format \"" + name +
-                                                 "\" exists already. Replace it?";
+        std::string q = settings().chinese
+                            ? "格式“" + name + "”已存在，是否替换？"
+                            : "The format \"" + name + "\" exists already. Replace it?";
         if (ui.messageBox(q, Buttons::YesNo) != Answer::Yes) return;
     }
     ++binFormat().nameCounter;

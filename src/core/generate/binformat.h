@@ -16,18 +16,71 @@ namespace pv {
 // the keys in the files.
 enum class BinKey : int {
     ChangeArray,
-    m_FileLen, m_FileSign, m_FileArrayLen, m_FileMove, m_FileAbsName, m_FileAbsASC,
-    m_FileMoveName, m_FileMoveASC, m_FileSpeedName, m_FileSpeedASC, m_FileSSpeed, m_FileESpeed,
-    m_FileTime, m_FileSignLoc, m_FileLenLoc, m_FileNameLoc, m_FileMoveLoc, m_FileSpeedLoc,
-    m_FileSSpeedLoc, m_FileESpeedLoc, m_FileTimeLoc,
-    m_LineName, m_LineASC, m_LineLen, m_LineNameLoc, m_LineSignLoc, m_LineXLoc, m_LineYLoc,
-    m_LineNoLoc, m_LineMoveLoc, m_LineSSpeedLoc, m_LineESpddeLoc, m_LineTimeLoc,
-    m_CircCWName, m_CircCWASC, m_CircCCWName, m_CircCCWASC, m_CircCenName, m_CircCenASC,
-    m_CircEndName, m_CircEndASC, m_CircLen, m_CircNameLoc, m_CircSignLoc, m_CircEXLoc,
-    m_CircEYLoc, m_CircMoveLoc, m_CircOXLoc, m_CircOYLoc, m_CircRLoc, m_CircNoLoc,
-    m_CircMoveTypeLoc, m_CircSSpeedLoc, m_CircESpeedLoc, m_CircTimeLoc,
-    m_OpenName, m_OpenASC, m_CloseName, m_CloseASC, m_IOChoose, m_OCLen, m_OCNameLoc,
-    m_OCNumLoc, m_OpenLoc, m_OCNoLoc,
+    m_FileLen,
+    m_FileSign,
+    m_FileArrayLen,
+    m_FileMove,
+    m_FileAbsName,
+    m_FileAbsASC,
+    m_FileMoveName,
+    m_FileMoveASC,
+    m_FileSpeedName,
+    m_FileSpeedASC,
+    m_FileSSpeed,
+    m_FileESpeed,
+    m_FileTime,
+    m_FileSignLoc,
+    m_FileLenLoc,
+    m_FileNameLoc,
+    m_FileMoveLoc,
+    m_FileSpeedLoc,
+    m_FileSSpeedLoc,
+    m_FileESpeedLoc,
+    m_FileTimeLoc,
+    m_LineName,
+    m_LineASC,
+    m_LineLen,
+    m_LineNameLoc,
+    m_LineSignLoc,
+    m_LineXLoc,
+    m_LineYLoc,
+    m_LineNoLoc,
+    m_LineMoveLoc,
+    m_LineSSpeedLoc,
+    m_LineESpddeLoc,
+    m_LineTimeLoc,
+    m_CircCWName,
+    m_CircCWASC,
+    m_CircCCWName,
+    m_CircCCWASC,
+    m_CircCenName,
+    m_CircCenASC,
+    m_CircEndName,
+    m_CircEndASC,
+    m_CircLen,
+    m_CircNameLoc,
+    m_CircSignLoc,
+    m_CircEXLoc,
+    m_CircEYLoc,
+    m_CircMoveLoc,
+    m_CircOXLoc,
+    m_CircOYLoc,
+    m_CircRLoc,
+    m_CircNoLoc,
+    m_CircMoveTypeLoc,
+    m_CircSSpeedLoc,
+    m_CircESpeedLoc,
+    m_CircTimeLoc,
+    m_OpenName,
+    m_OpenASC,
+    m_CloseName,
+    m_CloseASC,
+    m_IOChoose,
+    m_OCLen,
+    m_OCNameLoc,
+    m_OCNumLoc,
+    m_OpenLoc,
+    m_OCNoLoc,
 };
 inline constexpr int kBinKeyCount = 66;
 
@@ -60,13 +113,13 @@ inline constexpr const char* kFourAxisFormat = "四轴示教格式";
 // The process-wide Bin state: the working copy of the current definition, the record counters
 // the Bin listing sets for the Bin writer, and the record speeds.
 struct BinFormatState {
-    BinValues format;          // working copy
-    int binRecordCount = 0;    // records counted by the last listing
-    int binRecordNo = 0;       // running record number written into number fields
-    int binRecordIndex = 0;    // 0-based index of the record being written
+    BinValues format;        // working copy
+    int binRecordCount = 0;  // records counted by the last listing
+    int binRecordNo = 0;     // running record number written into number fields
+    int binRecordIndex = 0;  // 0-based index of the record being written
     int binHeaderLen = 0, binRecordLen = 0, binArrayLen = 0;
     double binStartSpeed = 0, binEndSpeed = 0, binTime = 0;
-    int nameCounter = 0;       // number of the next proposed name "Format%d"
+    int nameCounter = 0;  // number of the next proposed name "Format%d"
 
     BinFormatState() { reset(); }
     void reset();
@@ -154,16 +207,16 @@ public:
     // Fills the list from the folder (creating the presets when it is empty) and selects the
     // current format; runs when the dialog opens and again on OK.
     void fillList();
-    void select(int index);   // browsing: loads the entry into the working copy
-    void makeCurrent();       // "置为当前"
-    void deleteSelected();    // "删除"
-    void addNew(Ui& ui);      // "新增"
-    void edit(Ui& ui);        // "编辑"
+    void select(int index);  // browsing: loads the entry into the working copy
+    void makeCurrent();      // "置为当前"
+    void deleteSelected();   // "删除"
+    void addNew(Ui& ui);     // "新增"
+    void edit(Ui& ui);       // "编辑"
 
     std::vector<std::string> names;
     int selected = -1;
-    std::string current;      // edit 1001
-    std::string preview;      // edit 1046
+    std::string current;  // edit 1001
+    std::string preview;  // edit 1046
 
 private:
     std::string selectedName() const;

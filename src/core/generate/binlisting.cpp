@@ -75,7 +75,9 @@ void appendFixed3(std::string& text, double v) {
     text.append(buf, static_cast<std::size_t>(p - buf));
 }
 
-bool isDefaultText(const std::string& s) { return s.empty() || s == "默认" || s == "Default"; }
+bool isDefaultText(const std::string& s) {
+    return s.empty() || s == "默认" || s == "Default";
+}
 
 void defaultName(BinValues& v, BinKey k, const char* name) {
     if (v[k].empty() || v[k] == "-1") v[k] = name;
@@ -176,9 +178,9 @@ std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
         st.binEndSpeed = high;
         st.binTime = time;
         appendf(doc.binText,
-                      say("%s 初速:%.3lf  高速:%.3lf  加速时间:%.3lf",
-                          "%s Initial speed:%.3lf  High speed:%.3lf  Time:%.3lf"),
-                      v[BinKey::m_FileSpeedName].c_str(), start, high, time);
+                say("%s 初速:%.3lf  高速:%.3lf  加速时间:%.3lf",
+                    "%s Initial speed:%.3lf  High speed:%.3lf  Time:%.3lf"),
+                v[BinKey::m_FileSpeedName].c_str(), start, high, time);
     }
 
     defaultName(v, BinKey::m_FileAbsName, "G90");

@@ -64,7 +64,8 @@ void putBinTitle(std::vector<float>& data, const std::string& nameLoc, const std
         const long long i = first + static_cast<long long>(j);
         if (i > last) break;
         if (inside(i))
-            data[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<signed char>(title[j]));
+            data[static_cast<std::size_t>(i)] =
+                static_cast<float>(static_cast<signed char>(title[j]));
     }
 }
 

@@ -29,19 +29,21 @@ BinLayout currentBinLayout() {
 
 namespace {
 
-bool isJump(const Vect& v) { return v.type == VECT_LINE && v.pathFlag != PATH_CUT; }
+bool isJump(const Vect& v) {
+    return v.type == VECT_LINE && v.pathFlag != PATH_CUT;
+}
 
 bool isKnownFigure(std::int32_t type) {
     switch (type) {
-    case VECT_LINE:
-    case VECT_CIRC:
-    case VECT_BEZIER:
-    case VECT_ELLIPSE:
-    case VECT_EARC:
-    case VECT_ARC:
-        return true;
-    default:
-        return false;
+        case VECT_LINE:
+        case VECT_CIRC:
+        case VECT_BEZIER:
+        case VECT_ELLIPSE:
+        case VECT_EARC:
+        case VECT_ARC:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -130,51 +132,51 @@ private:
     void figure(Vect& v) {
         SplitSettings ss = currentSplitSettings();
         switch (v.type) {
-        case VECT_LINE: {
-            Seg* pieces = Plotvane_NewSeg();
-            if (SimplifyPolyline(pieces, &v, ss) == 0)
-                segPieces(pieces);
-            else
-                segPieces(v.segs);
-            Plotvane_DeleteChain(pieces);
-            break;
-        }
-        case VECT_BEZIER: {
-            Seg* pieces = Plotvane_NewSeg();
-            if (FlattenBezier(ss, &v, pieces) == 0) segPieces(pieces);
-            Plotvane_DeleteChain(pieces);
-            break;
-        }
-        case VECT_CIRC: {
-            Vect* pieces = Plotvane_NewVect();
-            if (SplitCircle(pieces, &v, ss) == 0)
-                vectPieces(pieces);
-            else
-                circle(v);
-            Plotvane_DeleteChain(pieces);
-            break;
-        }
-        case VECT_ELLIPSE:
-        case VECT_EARC: {
-            // Bin outputs have no ellipse record: ellipses are always split.
-            ss.ellipse = true;
-            Vect* pieces = Plotvane_NewVect();
-            if (SplitEllipse(&v, ss, pieces) == 0) vectPieces(pieces);
-            Plotvane_DeleteChain(pieces);
-            break;
-        }
-        case VECT_ARC: {
-            Vect* pieces = Plotvane_NewVect();
-            if (SplitArc(pieces, &v, ss) == 0)
-                vectPieces(pieces);
-            else
-                arc(v);
-            Plotvane_DeleteChain(pieces);
-            break;
-        }
-        default:
-            sink_.unknownFigure();
-            break;
+            case VECT_LINE: {
+                Seg* pieces = Plotvane_NewSeg();
+                if (SimplifyPolyline(pieces, &v, ss) == 0)
+                    segPieces(pieces);
+                else
+                    segPieces(v.segs);
+                Plotvane_DeleteChain(pieces);
+                break;
+            }
+            case VECT_BEZIER: {
+                Seg* pieces = Plotvane_NewSeg();
+                if (FlattenBezier(ss, &v, pieces) == 0) segPieces(pieces);
+                Plotvane_DeleteChain(pieces);
+                break;
+            }
+            case VECT_CIRC: {
+                Vect* pieces = Plotvane_NewVect();
+                if (SplitCircle(pieces, &v, ss) == 0)
+                    vectPieces(pieces);
+                else
+                    circle(v);
+                Plotvane_DeleteChain(pieces);
+                break;
+            }
+            case VECT_ELLIPSE:
+            case VECT_EARC: {
+                // Bin outputs have no ellipse record: ellipses are always split.
+                ss.ellipse = true;
+                Vect* pieces = Plotvane_NewVect();
+                if (SplitEllipse(&v, ss, pieces) == 0) vectPieces(pieces);
+                Plotvane_DeleteChain(pieces);
+                break;
+            }
+            case VECT_ARC: {
+                Vect* pieces = Plotvane_NewVect();
+                if (SplitArc(pieces, &v, ss) == 0)
+                    vectPieces(pieces);
+                else
+                    arc(v);
+                Plotvane_DeleteChain(pieces);
+                break;
+            }
+            default:
+                sink_.unknownFigure();
+                break;
         }
     }
 

@@ -14,13 +14,13 @@ namespace pv {
 
 // What the walk needs from the definition in force and the program coordinates.
 struct BinLayout {
-    bool singleArray = true;  // ChangeArray "false"
-    bool absolute = true;     // m_FileMove names absolute coordinates
-    int recordLen = 0;        // L
+    bool singleArray = true;           // ChangeArray "false"
+    bool absolute = true;              // m_FileMove names absolute coordinates
+    int recordLen = 0;                 // L
     std::vector<std::string> outputs;  // items of m_IOChoose
-    bool switchOn = false;    // switch-on records are written
-    bool switchOff = false;   // switch-off records are written
-    int sx = 1, sy = 1;       // mirror signs of the axis orientation
+    bool switchOn = false;             // switch-on records are written
+    bool switchOff = false;            // switch-off records are written
+    int sx = 1, sy = 1;                // mirror signs of the axis orientation
     double offsetX = 0, offsetY = 0;
 
     // True when a record position can be written: 0 <= p < L.

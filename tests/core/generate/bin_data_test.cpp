@@ -172,7 +172,7 @@ struct CircleCase {
 
 TEST_F(BinDataTest, UnsplitCircleCodeFollowsTheWrittenDirection) {
     const CircleCase cases[] = {
-        {"0", 1, "G02", 32, 3, 4},  {"1", 1, "G03", 33, 3, -4}, {"2", 1, "G03", 33, -3, 4},
+        {"0", 1, "G02", 32, 3, 4},   {"1", 1, "G03", 33, 3, -4}, {"2", 1, "G03", 33, -3, 4},
         {"3", 1, "G02", 32, -3, -4}, {"0", 0, "G03", 33, 3, 4},  {"1", 0, "G02", 32, 3, -4},
         {"9", 0, "G03", 33, -3, -4}, {"1", 2, "G03", 33, 3, -4},
     };
@@ -213,8 +213,8 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
         << listing;
     EXPECT_EQ(binFormat().binRecordCount, 1 + 2 + 2 + 2);
     ASSERT_TRUE(built);
-    EXPECT_EQ(doc.binData[10 + 3], 3);   // through point: centre code
-    EXPECT_EQ(doc.binData[10 + 4], 5);   // end point: the clockwise circle code
+    EXPECT_EQ(doc.binData[10 + 3], 3);  // through point: centre code
+    EXPECT_EQ(doc.binData[10 + 4], 5);  // end point: the clockwise circle code
     EXPECT_EQ(doc.binData[110 + 4], 5);
     EXPECT_EQ(doc.binData[210 + 4], 4);
 }
@@ -229,7 +229,7 @@ TEST_F(BinDataTest, GroupsStartWhereTheirFirstFigureStarts) {
     b.group().jump(1, 1, 7, 8).line({{7, 8}, {9, 8}});
     std::string listing = build();
     const char* expected[] = {
-        "\r\nG90\r\nG01 X:6.000  Y:20.000\r\nM80 Open\r\nG01",    // A axis end of the ellipse
+        "\r\nG90\r\nG01 X:6.000  Y:20.000\r\nM80 Open\r\nG01",       // A axis end of the ellipse
         "\r\nM81 Close\r\nG01 X:0.000  Y:2.000\r\nM80 Open\r\nG01",  // the elliptic arc's start
         "\r\nG01 X:8.660  Y:5.000\r\nM80 Open\r\nG05 X:2.588  Y:9.659\r\nG06 X:-5.000  Y:8.660",
         "\r\nG01 X:-5.000  Y:8.660\r\nM80 Open\r\nG05 X:2.588  Y:9.659\r\nG06 X:8.660  Y:5.000",
@@ -271,7 +271,8 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
         settings().speedText = c.speed;
         binFormat().binStartSpeed = 77;
         useFormat("f", newFormatValues(),
-                  {{BinKey::m_FileSSpeed, c.sspeed}, {BinKey::m_FileSpeedName, c.speedName},
+                  {{BinKey::m_FileSSpeed, c.sspeed},
+                   {BinKey::m_FileSpeedName, c.speedName},
                    {BinKey::m_FileAbsName, ""}});
         EXPECT_EQ(build().rfind(c.expected, 0), 0u);
         if (std::string(c.speedName) == "-1") {
@@ -280,7 +281,8 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
     }
     // Relative definitions show the relative name; empty names take their defaults.
     useFormat("f", newFormatValues(),
-              {{BinKey::m_FileMove, "相对运动"}, {BinKey::m_FileMoveName, "-1"},
+              {{BinKey::m_FileMove, "相对运动"},
+               {BinKey::m_FileMoveName, "-1"},
                {BinKey::m_LineName, ""}});
     EXPECT_NE(build().find("\r\nG91\r\nG01 X:"), std::string::npos);
     // A new definition has record length 0: the image is the header only.
@@ -289,8 +291,8 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
 }
 
 TEST_F(BinDataTest, ListingNumbersMatchPrintf) {
-    const double values[] = {0.0005,  1.0005,   2.0625, -2.0625, 0.0015,  -0.0004, 999.9995,
-                             1e12 + 0.25, 1e20, 123.4564999, 5e-320, -7.0, 0.125, 4.0015};
+    const double values[] = {0.0005,      1.0005, 2.0625,      -2.0625, 0.0015, -0.0004, 999.9995,
+                             1e12 + 0.25, 1e20,   123.4564999, 5e-320,  -7.0,   0.125,   4.0015};
     useFormat(kOrbelFormat, orbelPreset());
     BinDrawing b(doc);
     for (double v : values) b.jump(0, 0, v, -v);
@@ -331,8 +333,10 @@ TEST_F(BinDataTest, HeaderSpeedsFollowTheDefinitionOrTheSpeedSetting) {
         SCOPED_TRACE(c.speed);
         settings().speedText = c.speed;
         useFormat(kOrbelFormat, orbelPreset(),
-                  {{BinKey::m_FileSSpeed, c.s}, {BinKey::m_FileESpeed, c.e},
-                   {BinKey::m_FileTime, c.t}, {BinKey::m_FileSpeedName, "-1"}});
+                  {{BinKey::m_FileSSpeed, c.s},
+                   {BinKey::m_FileESpeed, c.e},
+                   {BinKey::m_FileTime, c.t},
+                   {BinKey::m_FileSpeedName, "-1"}});
         build();
         ASSERT_TRUE(built);
         EXPECT_EQ(doc.binData[102], c.start);

@@ -84,8 +84,8 @@ public:
         appendSeg(v, Plotvane_NewSeg());
         return *this;
     }
-    BinDrawing& earc(double cx, double cy, double a, double b, double rot, double start,
-                         double end, int cw = 0) {
+    BinDrawing& earc(double cx, double cy, double a, double b, double rot, double start, double end,
+                     int cw = 0) {
         ellipse(cx, cy, a, b, rot, cw);
         last_->type = VECT_EARC;
         last_->segs->startAngle = start;
@@ -122,8 +122,10 @@ private:
         return v;
     }
     static void appendSeg(Vect* v, Seg* s) {
-        if (!v->segs) v->segs = s;
-        else Plotvane_ItemInsertBefore(v->segs, s);
+        if (!v->segs)
+            v->segs = s;
+        else
+            Plotvane_ItemInsertBefore(v->segs, s);
     }
 
     CDezavaduvuDoc& doc_;
@@ -143,7 +145,7 @@ inline void resetBinState(const std::string& dir) {
 
 // Writes a definition file from a preset with some values changed.
 inline void saveBinFormatFile(const std::string& name, BinValues values,
-                       std::initializer_list<std::pair<BinKey, const char*>> changes = {}) {
+                              std::initializer_list<std::pair<BinKey, const char*>> changes = {}) {
     for (const auto& c : changes) values[c.first] = c.second;
     BinValues keep = binFormat().format;
     binFormat().format = values;

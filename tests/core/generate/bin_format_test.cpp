@@ -51,8 +51,9 @@ TEST_F(BinFormatTest, PreviewTexts) {
               "\r\n\r\n Number of the array：6\r\n\r\n Sign：561211");
     settings().chinese = true;
     binFormat().format = orbelPreset();
-    EXPECT_EQ(BinPreview(),
-              "单个数组存储\r\n\r\n 文件头大小：140\r\n\r\n 直线插补大小：20\r\n\r\n 标志位：20123");
+    EXPECT_EQ(
+        BinPreview(),
+        "单个数组存储\r\n\r\n 文件头大小：140\r\n\r\n 直线插补大小：20\r\n\r\n 标志位：20123");
     BinValues fresh = newFormatValues();
     EXPECT_EQ(fresh[BinKey::m_FileMove], "绝对运动");
     EXPECT_EQ(fresh[BinKey::m_FileTime], "默认");
@@ -151,15 +152,15 @@ TEST_F(BinFormatTest, ChecksFindBadPositions) {
         int findings;
     };
     const Case cases[] = {
-        {{}, 0},                                           // end X and centre X share 2
-        {{{BinKey::m_LineNoLoc, "20"}}, 1},                // position equal to the length
-        {{{BinKey::m_FileSpeedLoc, "104"}}, 1},            // two header positions alike
+        {{}, 0},                                 // end X and centre X share 2
+        {{{BinKey::m_LineNoLoc, "20"}}, 1},      // position equal to the length
+        {{{BinKey::m_FileSpeedLoc, "104"}}, 1},  // two header positions alike
         {{{BinKey::m_FileLen, "-1"}, {BinKey::m_FileTimeLoc, "900"}}, 0},  // header unchecked
         {{{BinKey::m_FileSign, "-1"}, {BinKey::m_FileSignLoc, "999"}}, 0},
-        {{{BinKey::m_FileNameLoc, "140-150"}}, 1},         // leading digits count
-        {{{BinKey::m_CircRLoc, "19"}}, 1},                 // radius and number alike
+        {{{BinKey::m_FileNameLoc, "140-150"}}, 1},  // leading digits count
+        {{{BinKey::m_CircRLoc, "19"}}, 1},          // radius and number alike
         {{{BinKey::m_CircLen, "0"}, {BinKey::m_CircRLoc, "19"}}, 0},
-        {{{BinKey::m_OCNoLoc, "25"}}, 1},                  // outputs bounded by m_LineLen
+        {{{BinKey::m_OCNoLoc, "25"}}, 1},  // outputs bounded by m_LineLen
         {{{BinKey::m_LineASC, "-1"}, {BinKey::m_LineNameLoc, "2"}}, 0},
     };
     for (const Case& c : cases) {

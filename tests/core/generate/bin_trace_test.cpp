@@ -31,45 +31,47 @@ std::vector<Point> figurePoints(CDezavaduvuDoc& doc, double step) {
     forEachMember(doc.groups->next, [&](VectGroup& g) {
         forEachMember(g.vects, [&](Vect& v) {
             switch (v.type) {
-            case VECT_LINE:
-                if (v.pathFlag != PATH_CUT) break;
-                forEachMember(v.segs, [&](Seg& s) {
-                    const double len = std::hypot(s.endX - s.startX, s.endY - s.startY);
-                    const int n = std::max(1, static_cast<int>(len / step));
-                    for (int i = 0; i <= n; ++i)
-                        out.push_back({s.startX + (s.endX - s.startX) * i / n,
-                                       s.startY + (s.endY - s.startY) * i / n});
-                });
-                break;
-            case VECT_CIRC:
-                sweepPoints(0, 360, [&](double t) {
-                    return Point{v.cx + v.r * std::cos(t * DEG2RAD), v.cy + v.r * std::sin(t * DEG2RAD)};
-                });
-                break;
-            case VECT_ARC: {
-                double w = v.clockwise ? v.a - v.b : v.b - v.a;
-                while (w <= 0) w += 360;
-                sweepPoints(v.a, v.clockwise ? -w : w, [&](double t) {
-                    return Point{v.cx + v.r * std::cos(t * DEG2RAD), v.cy + v.r * std::sin(t * DEG2RAD)};
-                });
-                break;
-            }
-            case VECT_ELLIPSE:
-                sweepPoints(0, 360, [&](double t) {
-                    return ellipsePoint(v.cx, v.cy, v.a, v.b, v.rot, t);
-                });
-                break;
-            case VECT_EARC: {
-                double s = v.segs->startAngle, e = v.segs->endAngle;
-                double w = v.clockwise ? s - e : e - s;
-                while (w <= 0) w += 360;
-                sweepPoints(s, v.clockwise ? -w : w, [&](double t) {
-                    return ellipsePoint(v.cx, v.cy, v.a, v.b, v.rot, t);
-                });
-                break;
-            }
-            default:
-                break;
+                case VECT_LINE:
+                    if (v.pathFlag != PATH_CUT) break;
+                    forEachMember(v.segs, [&](Seg& s) {
+                        const double len = std::hypot(s.endX - s.startX, s.endY - s.startY);
+                        const int n = std::max(1, static_cast<int>(len / step));
+                        for (int i = 0; i <= n; ++i)
+                            out.push_back({s.startX + (s.endX - s.startX) * i / n,
+                                           s.startY + (s.endY - s.startY) * i / n});
+                    });
+                    break;
+                case VECT_CIRC:
+                    sweepPoints(0, 360, [&](double t) {
+                        return Point{v.cx + v.r * std::cos(t * DEG2RAD),
+                                     v.cy + v.r * std::sin(t * DEG2RAD)};
+                    });
+                    break;
+                case VECT_ARC: {
+                    double w = v.clockwise ? v.a - v.b : v.b - v.a;
+                    while (w <= 0) w += 360;
+                    sweepPoints(v.a, v.clockwise ? -w : w, [&](double t) {
+                        return Point{v.cx + v.r * std::cos(t * DEG2RAD),
+                                     v.cy + v.r * std::sin(t * DEG2RAD)};
+                    });
+                    break;
+                }
+                case VECT_ELLIPSE:
+                    sweepPoints(0, 360, [&](double t) {
+                        return ellipsePoint(v.cx, v.cy, v.a, v.b, v.rot, t);
+                    });
+                    break;
+                case VECT_EARC: {
+                    double s = v.segs->startAngle, e = v.segs->endAngle;
+                    double w = v.clockwise ? s - e : e - s;
+                    while (w <= 0) w += 360;
+                    sweepPoints(s, v.clockwise ? -w : w, [&](double t) {
+                        return ellipsePoint(v.cx, v.cy, v.a, v.b, v.rot, t);
+                    });
+                    break;
+                }
+                default:
+                    break;
             }
         });
     });
@@ -180,7 +182,7 @@ TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     origin().originOffsetX = 100;
     origin().originOffsetY = 50;
     saveBinFormatFile("f", orbelPreset(),
-               {{BinKey::m_FileMove, c.absolute ? "Absolute motion" : "Relative motion"}});
+                      {{BinKey::m_FileMove, c.absolute ? "Absolute motion" : "Relative motion"}});
     settings().binSet = "f";
     CDezavaduvuDoc doc;
     // Relative data places the tool absolutely at every group start, which a replay cannot tell
@@ -195,9 +197,7 @@ TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     EXPECT_TRUE(trace.faults.empty()) << trace.faults.front();
 
     const AxisSigns s = axisSigns(c.side);
-    auto back = [&](TracePoint m) {
-        return Point{s.sx * (m.x - 100), s.sy * (m.y - 50)};
-    };
+    auto back = [&](TracePoint m) { return Point{s.sx * (m.x - 100), s.sy * (m.y - 50)}; };
     std::vector<Point> traced;
     for (const TraceMove& m : trace.moves) {
         if (!m.toolOn) continue;
@@ -220,17 +220,19 @@ TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     EXPECT_NEAR(start.y, -30, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSides, BinTraceTest,
-    ::testing::Values(TraceCase{"0", true, false}, TraceCase{"1", true, false},
-                      TraceCase{"2", true, false}, TraceCase{"3", true, false},
-                      TraceCase{"0", false, false}, TraceCase{"1", false, false},
-                      TraceCase{"2", false, false}, TraceCase{"3", false, false},
-                      TraceCase{"1", true, true}, TraceCase{"2", false, true}),
-    [](const auto& param) {
-        return std::string("side") + param.param.side + (param.param.absolute ? "Abs" : "Rel") +
-               (param.param.splitCircle ? "Split" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(AllSides, BinTraceTest,
+                         ::testing::Values(TraceCase{"0", true, false}, TraceCase{"1", true, false},
+                                           TraceCase{"2", true, false}, TraceCase{"3", true, false},
+                                           TraceCase{"0", false, false},
+                                           TraceCase{"1", false, false},
+                                           TraceCase{"2", false, false},
+                                           TraceCase{"3", false, false}, TraceCase{"1", true, true},
+                                           TraceCase{"2", false, true}),
+                         [](const auto& param) {
+                             return std::string("side") + param.param.side +
+                                    (param.param.absolute ? "Abs" : "Rel") +
+                                    (param.param.splitCircle ? "Split" : "");
+                         });
 
 }  // namespace
 }  // namespace pv::test

@@ -1,8 +1,9 @@
 // The CSV table made from a Basic program.
+#include "generate/csv.h"
+
 #include <gtest/gtest.h>
 
 #include "core/generate/bin_drawing.h"
-#include "generate/csv.h"
 
 namespace pv::test {
 namespace {

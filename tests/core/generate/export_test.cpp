@@ -1,5 +1,7 @@
 // The export command: the branch by extension, the file dialog, the Bin file title and the
 // written files.
+#include "generate/export.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "app/runstate.h"
 #include "core/generate/bin_drawing.h"
 #include "generate/bindata.h"
-#include "generate/export.h"
 
 namespace pv::test {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(ExportTest, ExtensionChoosesTheBranch) {
     const struct {
         const char* name;
         const char* kind;
-    } cases[] = {{"a.bas", "bas"}, {"a.bin", "bin"}, {"a.csv", "csv"}, {"a.BAS", "csv"},
+    } cases[] = {{"a.bas", "bas"}, {"a.bin", "bin"},   {"a.csv", "csv"}, {"a.BAS", "csv"},
                  {"a", "csv"},     {"x.bas/a", "csv"}, {"a.txt", "csv"}};
     for (const auto& c : cases) EXPECT_EQ(exportKind(c.name), c.kind) << c.name;
     EXPECT_EQ(fileTitle("/tmp/dir.x/File3.bin"), "File3");
@@ -110,7 +111,8 @@ TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
     EXPECT_NE(bas.find("\r\nA\r\nB\r\n MOVE (10.00, 0.00)"), std::string::npos) << bas;
     EXPECT_EQ(bas, textFileBytes(doc.basicText));
     ASSERT_EQ(exportToFile(doc, dir.file("p.txt"), ui), ExportResult::Written);
-    EXPECT_EQ(readFile(dir.file("p.txt")), "1\r\n0.00\r\n0.00\r\n0\r\n10.00\r\n0.00\r\n0\r\n0.00\r\n5.00\r\n");
+    EXPECT_EQ(readFile(dir.file("p.txt")),
+              "1\r\n0.00\r\n0.00\r\n0\r\n10.00\r\n0.00\r\n0\r\n0.00\r\n5.00\r\n");
 
     // Failures are told, not taken for success, and leave no file.
     EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), ui), ExportResult::Failed);

@@ -14,16 +14,16 @@ namespace controller {
 struct BinTraceLayout {
     bool singleArray = true;  // records one after another; else one array per record field
     int headerLen = 0;
-    int recordLen = 0;        // values per record (single array) or number of arrays
-    int arrayLen = 0;         // length of each array (multi-array)
-    int recordCount = -1;     // records to replay; -1: all a single-array image holds
+    int recordLen = 0;     // values per record (single array) or number of arrays
+    int arrayLen = 0;      // length of each array (multi-array)
+    int recordCount = -1;  // records to replay; -1: all a single-array image holds
     // Relative coordinates: every record after the first is an offset from the tool position
     // (the first one places the tool absolutely).
     bool absolute = true;
 
     int codeLoc = 0;
     int lineXLoc = -1, lineYLoc = -1;
-    int pointXLoc = -1, pointYLoc = -1;                   // through, middle and end points
+    int pointXLoc = -1, pointYLoc = -1;                    // through, middle and end points
     int centreXLoc = -1, centreYLoc = -1, radiusLoc = -1;  // circles by their centre
     int outputStateLoc = -1;  // 1 on, 0 off; decides when switching on and off share a code
 
@@ -38,10 +38,10 @@ struct TracePoint {
 struct TraceMove {
     enum class Kind { Line, Arc, Circle };
     Kind kind = Kind::Line;
-    TracePoint from, to;      // a circle ends where it starts
-    TracePoint centre;        // arcs and circles
-    bool ccw = true;          // arcs and circles: counter-clockwise
-    bool toolOn = false;      // outputs switched on during the move
+    TracePoint from, to;  // a circle ends where it starts
+    TracePoint centre;    // arcs and circles
+    bool ccw = true;      // arcs and circles: counter-clockwise
+    bool toolOn = false;  // outputs switched on during the move
 };
 
 struct BinTrace {
