@@ -8,6 +8,7 @@
 // five layers. The run reports the best of three imports, split into the library's reading and
 // the program's conversion (order, centring, pvn text).
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,14 @@ public:
     bool runDialog(pv::DialogModel&) override { return false; }
     void requestRepaint() override {}
 };
+
+// CPU time of the process: on a machine shared with other work it shows what the import itself
+// costs, where the wall clock also counts the waits for a core.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -137,6 +146,13 @@ void generate(const std::string& path, int entities) {
     std::fclose(f);
 }
 
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string line;
+    std::getline(in, line);
+    return line + "\n";
+}
+
 double ezdxfSeconds(const std::string& path) {
     const std::string cmd =
         "/usr/bin/python3 -c \"import ezdxf,time,sys; t=time.time(); ezdxf.readfile(sys.argv[1]); "
@@ -163,7 +179,7 @@ int main(int argc, char** argv) {
     const long baseKb = vmHwmKb();
 
     using clock = std::chrono::steady_clock;
-    double bestTotal = 1e9, bestRead = 1e9, bestConvert = 1e9;
+    double bestTotal = 1e9, bestRead = 1e9, bestConvert = 1e9, bestCpu = 1e9;
     size_t textBytes = 0;
     for (int run = 0; run < 3; ++run) {
         pv::settings().reset();
@@ -173,11 +189,13 @@ int main(int argc, char** argv) {
         QuietUi ui;
         pv::CDezavaduvuDoc doc;
         cad::ImportReport report;
+        const double c0 = cpuSeconds();
         const auto t0 = clock::now();
         VectGroup* items = pv::readWithLibrary(path, pv::importTolerance(pv::ImportKind::Dxf), report);
         const auto t1 = clock::now();
         const bool ok = pv::importItems(doc, pv::ImportKind::Dxf, items, report, ui);
         const auto t2 = clock::now();
+        bestCpu = std::min(bestCpu, cpuSeconds() - c0);
         if (!ok) {
             std::printf("import failed: %s\n", report.error.c_str());
             return 1;
@@ -191,6 +209,8 @@ int main(int argc, char** argv) {
     std::printf("import to pvn text (best of 3): %.3f s  = library read %.3f s + conversion, "
                 "order and text %.3f s; text %.1f MB\n",
                 bestTotal, bestRead, bestConvert, textBytes / 1e6);
+    std::printf("CPU time of the import (best of 3): %.3f s; load average now: %s", bestCpu,
+                loadAverage().c_str());
     std::printf("peak memory (VmHWM): %.1f MB = %.1f x file size (%.1f MB before the import)\n",
                 peakKb / 1e3, peakKb / 1e3 / mb, baseKb / 1e3);
     const double ez = ezdxfSeconds(path);
