@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -80,13 +80,15 @@ void generate(const std::string& path, int entities) {
     std::uniform_int_distribution<int> layer(0, 4), kind(0, 99), verts(8, 14);
     unsigned handle = 0x100;
 
-    std::fputs("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$INSUNITS\n 70\n4\n"
-               "  0\nENDSEC\n",
-               f);
+    std::fputs(
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$INSUNITS\n 70\n4\n"
+        "  0\nENDSEC\n",
+        f);
     std::fputs("  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n5\n", f);
     for (int i = 0; i < 5; ++i) {
-        std::fprintf(f, "  0\nLAYER\n  5\n%X\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
-                        "  2\nL%d\n 70\n0\n 62\n%d\n  6\nCONTINUOUS\n",
+        std::fprintf(f,
+                     "  0\nLAYER\n  5\n%X\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                     "  2\nL%d\n 70\n0\n 62\n%d\n  6\nCONTINUOUS\n",
                      handle++, i, i + 1);
     }
     std::fputs("  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n", f);
@@ -99,8 +101,8 @@ void generate(const std::string& path, int entities) {
         const double x = pos(rng), y = pos(rng);
         if (k < 30) {
             head("LINE", "AcDbLine");
-            std::fprintf(f, " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 11\n%.6f\n 21\n%.6f\n 31\n0.0\n", x, y,
-                         x + len(rng), y + len(rng));
+            std::fprintf(f, " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 11\n%.6f\n 21\n%.6f\n 31\n0.0\n", x,
+                         y, x + len(rng), y + len(rng));
         } else if (k < 55) {
             const int n = verts(rng);
             head("LWPOLYLINE", "AcDbPolyline");
@@ -116,21 +118,24 @@ void generate(const std::string& path, int entities) {
             std::fprintf(f, " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 40\n%.6f\n", x, y, len(rng));
         } else if (k < 85) {
             head("CIRCLE", "AcDbCircle");
-            std::fprintf(f, " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 40\n%.6f\n100\nAcDbArc\n 50\n%.6f\n"
-                            " 51\n%.6f\n",
+            std::fprintf(f,
+                         " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 40\n%.6f\n100\nAcDbArc\n 50\n%.6f\n"
+                         " 51\n%.6f\n",
                          x, y, len(rng), ang(rng), ang(rng));
         } else if (k < 90) {
             const double a = ang(rng) * 3.141592653589793 / 180, r = len(rng);
             head("ELLIPSE", "AcDbEllipse");
-            std::fprintf(f, " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 11\n%.6f\n 21\n%.6f\n 31\n0.0\n"
-                            " 40\n%.6f\n 41\n%.6f\n 42\n%.6f\n",
+            std::fprintf(f,
+                         " 10\n%.6f\n 20\n%.6f\n 30\n0.0\n 11\n%.6f\n 21\n%.6f\n 31\n0.0\n"
+                         " 40\n%.6f\n 41\n%.6f\n 42\n%.6f\n",
                          x, y, r * std::cos(a), r * std::sin(a), 0.3 + 0.6 * (k % 3) / 2.0,
                          k % 2 ? 0.0 : 1.0, k % 2 ? 6.283185307179586 : 4.0);
         } else {
             const int n = 6;  // cubic, clamped knots
             head("SPLINE", "AcDbSpline");
-            std::fprintf(f, "210\n0.0\n220\n0.0\n230\n1.0\n 70\n8\n 71\n3\n 72\n%d\n 73\n%d\n"
-                            " 74\n0\n",
+            std::fprintf(f,
+                         "210\n0.0\n220\n0.0\n230\n1.0\n 70\n8\n 71\n3\n 72\n%d\n 73\n%d\n"
+                         " 74\n0\n",
                          n + 4, n);
             const double knots[] = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
             for (double kv : knots) std::fprintf(f, " 40\n%.1f\n", kv);
@@ -156,7 +161,8 @@ std::string loadAverage() {
 double ezdxfSeconds(const std::string& path) {
     const std::string cmd =
         "/usr/bin/python3 -c \"import ezdxf,time,sys; t=time.time(); ezdxf.readfile(sys.argv[1]); "
-        "print(time.time()-t)\" '" + path + "' 2>/dev/null";
+        "print(time.time()-t)\" '" +
+        path + "' 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     char line[128] = {};
@@ -191,7 +197,8 @@ int main(int argc, char** argv) {
         cad::ImportReport report;
         const double c0 = cpuSeconds();
         const auto t0 = clock::now();
-        VectGroup* items = pv::readWithLibrary(path, pv::importTolerance(pv::ImportKind::Dxf), report);
+        VectGroup* items =
+            pv::readWithLibrary(path, pv::importTolerance(pv::ImportKind::Dxf), report);
         const auto t1 = clock::now();
         const bool ok = pv::importItems(doc, pv::ImportKind::Dxf, items, report, ui);
         const auto t2 = clock::now();
@@ -206,9 +213,10 @@ int main(int argc, char** argv) {
         bestTotal = std::min(bestTotal, seconds(t0, t2));
     }
     const long peakKb = vmHwmKb();
-    std::printf("import to pvn text (best of 3): %.3f s  = library read %.3f s + conversion, "
-                "order and text %.3f s; text %.1f MB\n",
-                bestTotal, bestRead, bestConvert, textBytes / 1e6);
+    std::printf(
+        "import to pvn text (best of 3): %.3f s  = library read %.3f s + conversion, "
+        "order and text %.3f s; text %.1f MB\n",
+        bestTotal, bestRead, bestConvert, textBytes / 1e6);
     std::printf("CPU time of the import (best of 3): %.3f s; load average now: %s", bestCpu,
                 loadAverage().c_str());
     std::printf("peak memory (VmHWM): %.1f MB = %.1f x file size (%.1f MB before the import)\n",

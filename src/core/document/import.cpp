@@ -23,11 +23,15 @@ std::function<void()>& viewResetHook() {
 }
 
 // Library radians to the program's degrees, as the program has always converted them.
-double libDegrees(double radians) { return radians * 180 / 3.1415926; }
+double libDegrees(double radians) {
+    return radians * 180 / 3.1415926;
+}
 
 // True when a whole-degree truncation of `deg` is exactly `whole` (no int conversion, so any
 // value the library delivers is safe).
-bool truncatesTo(double deg, double whole) { return std::trunc(deg) == whole; }
+bool truncatesTo(double deg, double whole) {
+    return std::trunc(deg) == whole;
+}
 
 // Library box of an item: a,b lower-left; cx,cy upper-right.
 struct Box {
@@ -35,9 +39,13 @@ struct Box {
     double width() const { return right - left; }
     double height() const { return top - bottom; }
 };
-Box boxOf(const Vect& item) { return {item.a, item.b, item.cx, item.cy}; }
+Box boxOf(const Vect& item) {
+    return {item.a, item.b, item.cx, item.cy};
+}
 
-bool isSquare(const Box& box) { return std::fabs(box.width() - box.height()) <= 0.001; }
+bool isSquare(const Box& box) {
+    return std::fabs(box.width() - box.height()) <= 0.001;
+}
 
 // Rotation of an ellipse in the model (degrees) from the library's rotation (radians).
 double modelRotation(double libRot) {
@@ -138,61 +146,62 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
     OrderCandidate c;
     const Box box = boxOf(item);
     switch (Plotvane_GetItemType(&item)) {
-    case VECT_LINE:
-    case VECT_BEZIER:
-        if (item.segs) {
-            const Seg* last = lastMember(item.segs);
-            c = {item.segs->startX, item.segs->startY, last->endX, last->endY};
-            forEachMember(item.segs,
-                          [&](const Seg& s) { ext.extend(s.startX, s.endX, s.startY, s.endY); });
-        }
-        break;
-    case VECT_CIRC: {
-        const double y = box.bottom + box.height() * 0.5;
-        c = {box.left, y, box.left, y};
-        ext.extend(box.left, box.right, box.bottom, box.top);
-        break;
-    }
-    case VECT_ELLIPTIC: {
-        const double s = item.segs ? item.segs->startAngle : 0;
-        const double sweep = item.segs ? item.segs->endAngle : 0;
-        if (isSquare(box)) {
-            const double r = box.width() / 2;
-            const double x0 = box.left + r, y0 = box.bottom + r;
-            const double e = s + sweep;
-            c = {x0 + r * std::cos(s), y0 - r * std::sin(s), x0 + r * std::cos(e),
-                 y0 - r * std::sin(e)};
+        case VECT_LINE:
+        case VECT_BEZIER:
+            if (item.segs) {
+                const Seg* last = lastMember(item.segs);
+                c = {item.segs->startX, item.segs->startY, last->endX, last->endY};
+                forEachMember(item.segs, [&](const Seg& s) {
+                    ext.extend(s.startX, s.endX, s.startY, s.endY);
+                });
+            }
+            break;
+        case VECT_CIRC: {
+            const double y = box.bottom + box.height() * 0.5;
+            c = {box.left, y, box.left, y};
             ext.extend(box.left, box.right, box.bottom, box.top);
             break;
         }
-        const double a = box.width() / 2;
-        const double x0 = box.left + a, y0 = box.bottom + box.height() / 2;
-        if (isFullEllipse(item)) {
-            const double rdeg = libDegrees(item.rot);
-            const double R = item.rot;
-            if (-90 <= rdeg && rdeg <= 90) {
-                c.sx = x0 - a * std::cos(R);
-                c.sy = y0 + a * std::sin(R);
-            } else {
-                c.sx = x0 + a * std::cos(R);
-                c.sy = y0 - a * std::sin(R);
+        case VECT_ELLIPTIC: {
+            const double s = item.segs ? item.segs->startAngle : 0;
+            const double sweep = item.segs ? item.segs->endAngle : 0;
+            if (isSquare(box)) {
+                const double r = box.width() / 2;
+                const double x0 = box.left + r, y0 = box.bottom + r;
+                const double e = s + sweep;
+                c = {x0 + r * std::cos(s), y0 - r * std::sin(s), x0 + r * std::cos(e),
+                     y0 - r * std::sin(e)};
+                ext.extend(box.left, box.right, box.bottom, box.top);
+                break;
             }
-            c.ex = c.sx;
-            c.ey = c.sy;
-        } else {
-            // An elliptic arc starts and ends where its own angles say (library angles are the
-            // negated parametric angles), so that a chain of arcs is followed like a polyline.
-            const double b = box.height() / 2;
-            const double rot = modelRotation(item.rot);
-            const Point p = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s));
-            const Point q = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s + sweep));
-            c = {p.x, p.y, q.x, q.y};
+            const double a = box.width() / 2;
+            const double x0 = box.left + a, y0 = box.bottom + box.height() / 2;
+            if (isFullEllipse(item)) {
+                const double rdeg = libDegrees(item.rot);
+                const double R = item.rot;
+                if (-90 <= rdeg && rdeg <= 90) {
+                    c.sx = x0 - a * std::cos(R);
+                    c.sy = y0 + a * std::sin(R);
+                } else {
+                    c.sx = x0 + a * std::cos(R);
+                    c.sy = y0 - a * std::sin(R);
+                }
+                c.ex = c.sx;
+                c.ey = c.sy;
+            } else {
+                // An elliptic arc starts and ends where its own angles say (library angles are the
+                // negated parametric angles), so that a chain of arcs is followed like a polyline.
+                const double b = box.height() / 2;
+                const double rot = modelRotation(item.rot);
+                const Point p = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s));
+                const Point q = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s + sweep));
+                c = {p.x, p.y, q.x, q.y};
+            }
+            ext.extend(box.left, box.right, y0 - a, y0 + a);
+            break;
         }
-        ext.extend(box.left, box.right, y0 - a, y0 + a);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return c;
 }
@@ -201,70 +210,70 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
 void convertDxfItem(Vect& v, const Vect& item) {
     const Box box = boxOf(item);
     switch (Plotvane_GetItemType(&item)) {
-    case VECT_LINE:
-    case VECT_BEZIER:
-        v.type = Plotvane_GetItemType(&item) == VECT_LINE ? VECT_LINE : VECT_BEZIER;
-        v.pathFlag = PATH_CUT;
-        copySegs(&v, item.segs, copyPoints);
-        break;
-    case VECT_CIRC:
-        v.type = VECT_CIRC;
-        v.clockwise = 0;
-        v.cx = box.left + box.width() * 0.5;
-        v.cy = box.bottom + box.height() * 0.5;
-        v.r = box.height() * 0.5;
-        break;
-    case VECT_ELLIPTIC: {
-        const double H = item.segs ? libDegrees(item.segs->startAngle) : 0;
-        const double E = item.segs ? libDegrees(item.segs->endAngle) : 0;
-        if (isSquare(box)) {
-            v.type = VECT_ARC;
-            v.a = 360 - H;
-            if (E < 0) {
-                v.clockwise = 0;
-                v.b = v.a - E;
-                if (v.b >= 360) v.b -= 360;
+        case VECT_LINE:
+        case VECT_BEZIER:
+            v.type = Plotvane_GetItemType(&item) == VECT_LINE ? VECT_LINE : VECT_BEZIER;
+            v.pathFlag = PATH_CUT;
+            copySegs(&v, item.segs, copyPoints);
+            break;
+        case VECT_CIRC:
+            v.type = VECT_CIRC;
+            v.clockwise = 0;
+            v.cx = box.left + box.width() * 0.5;
+            v.cy = box.bottom + box.height() * 0.5;
+            v.r = box.height() * 0.5;
+            break;
+        case VECT_ELLIPTIC: {
+            const double H = item.segs ? libDegrees(item.segs->startAngle) : 0;
+            const double E = item.segs ? libDegrees(item.segs->endAngle) : 0;
+            if (isSquare(box)) {
+                v.type = VECT_ARC;
+                v.a = 360 - H;
+                if (E < 0) {
+                    v.clockwise = 0;
+                    v.b = v.a - E;
+                    if (v.b >= 360) v.b -= 360;
+                } else {
+                    v.clockwise = 1;
+                    v.b = v.a - E;
+                    if (v.b < 0) v.b += 360;
+                }
+                v.r = box.width() * 0.5;
+                v.cx = box.left + v.r;
+                v.cy = box.bottom + v.r;
+            } else if (isFullEllipse(item)) {
+                v.type = VECT_ELLIPSE;
+                setEllipse(v, item, box);
             } else {
-                v.clockwise = 1;
-                v.b = v.a - E;
-                if (v.b < 0) v.b += 360;
+                v.type = VECT_EARC;
+                setEllipse(v, item, box);
+                Seg& s = *v.segs;
+                if (E < 0) {
+                    s.startAngle = 360 - H;
+                    s.endAngle = s.startAngle - E;
+                } else {
+                    s.endAngle = 360 - H;
+                    s.startAngle = s.endAngle + E;
+                }
             }
-            v.r = box.width() * 0.5;
-            v.cx = box.left + v.r;
-            v.cy = box.bottom + v.r;
-        } else if (isFullEllipse(item)) {
-            v.type = VECT_ELLIPSE;
-            setEllipse(v, item, box);
-        } else {
-            v.type = VECT_EARC;
-            setEllipse(v, item, box);
-            Seg& s = *v.segs;
-            if (E < 0) {
-                s.startAngle = 360 - H;
-                s.endAngle = s.startAngle - E;
-            } else {
-                s.endAngle = 360 - H;
-                s.startAngle = s.endAngle + E;
-            }
+            break;
         }
-        break;
-    }
-    default:  // VECT_OTHER: the figure stays unfilled
-        break;
+        default:  // VECT_OTHER: the figure stays unfilled
+            break;
     }
 }
 
 bool dxfPlaceable(const Vect& item) {
     switch (Plotvane_GetItemType(&item)) {
-    case VECT_LINE:
-    case VECT_BEZIER:
-        return item.segs != nullptr;
-    case VECT_OTHER:
-    case VECT_CIRC:
-    case VECT_ELLIPTIC:
-        return true;
-    default:
-        return false;
+        case VECT_LINE:
+        case VECT_BEZIER:
+            return item.segs != nullptr;
+        case VECT_OTHER:
+        case VECT_CIRC:
+        case VECT_ELLIPTIC:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -345,50 +354,50 @@ void placeInFileOrder(GroupBuilder& builder, const VectGroup& libGroup, Scale sc
 void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
     d.segs->number = f.segs ? f.segs->number : 0;
     switch (f.type) {
-    case VECT_LINE:
-    case VECT_BEZIER:
-        d.type = f.type;
-        if (f.type == VECT_LINE) d.pathFlag = f.pathFlag;
-        copySegs(&d, f.segs, [&](Seg& t, const Seg& s) {
-            t.startX = s.startX - zx;
-            t.startY = s.startY - zy;
-            t.endX = s.endX - zx;
-            t.endY = s.endY - zy;
-        });
-        break;
-    case VECT_CIRC:
-        d.type = f.type;
-        d.cx = f.cx - zx;
-        d.cy = f.cy - zy;
-        d.r = f.r;
-        d.clockwise = f.clockwise;
-        break;
-    case VECT_ARC:
-        d.type = f.type;
-        d.a = f.a;
-        d.b = f.b;
-        d.cx = f.cx - zx;
-        d.cy = f.cy - zy;
-        d.r = f.r;
-        d.clockwise = f.clockwise;
-        break;
-    case VECT_ELLIPSE:
-    case VECT_EARC:
-        d.type = f.type;
-        d.a = f.a;
-        d.b = f.b;
-        d.rot = f.rot;
-        d.cx = f.cx - zx;
-        d.cy = f.cy - zy;
-        d.clockwise = f.clockwise;
-        if (f.type == VECT_EARC && f.segs) {
-            d.segs->startAngle = f.segs->startAngle;
-            d.segs->endAngle = f.segs->endAngle;
-        }
-        break;
-    default:
-        d.type = VECT_UNIDENTIFIED;
-        break;
+        case VECT_LINE:
+        case VECT_BEZIER:
+            d.type = f.type;
+            if (f.type == VECT_LINE) d.pathFlag = f.pathFlag;
+            copySegs(&d, f.segs, [&](Seg& t, const Seg& s) {
+                t.startX = s.startX - zx;
+                t.startY = s.startY - zy;
+                t.endX = s.endX - zx;
+                t.endY = s.endY - zy;
+            });
+            break;
+        case VECT_CIRC:
+            d.type = f.type;
+            d.cx = f.cx - zx;
+            d.cy = f.cy - zy;
+            d.r = f.r;
+            d.clockwise = f.clockwise;
+            break;
+        case VECT_ARC:
+            d.type = f.type;
+            d.a = f.a;
+            d.b = f.b;
+            d.cx = f.cx - zx;
+            d.cy = f.cy - zy;
+            d.r = f.r;
+            d.clockwise = f.clockwise;
+            break;
+        case VECT_ELLIPSE:
+        case VECT_EARC:
+            d.type = f.type;
+            d.a = f.a;
+            d.b = f.b;
+            d.rot = f.rot;
+            d.cx = f.cx - zx;
+            d.cy = f.cy - zy;
+            d.clockwise = f.clockwise;
+            if (f.type == VECT_EARC && f.segs) {
+                d.segs->startAngle = f.segs->startAngle;
+                d.segs->endAngle = f.segs->endAngle;
+            }
+            break;
+        default:
+            d.type = VECT_UNIDENTIFIED;
+            break;
     }
 }
 
@@ -442,12 +451,12 @@ std::string skippedText(const cad::ImportReport& report) {
 
 const char* kindName(ImportKind kind) {
     switch (kind) {
-    case ImportKind::Dxf:
-        return "dxf";
-    case ImportKind::Plt:
-        return "PLT";
-    case ImportKind::Ai:
-        return "ai";
+        case ImportKind::Dxf:
+            return "dxf";
+        case ImportKind::Plt:
+            return "PLT";
+        case ImportKind::Ai:
+            return "ai";
     }
     return "";
 }
@@ -458,7 +467,9 @@ VectGroup* readWithLibrary(const std::string& path, double tolerance, cad::Impor
     return Plotvane_ImportVectGraphEx(path.c_str(), 1016, 1, tolerance, &report);
 }
 
-double importTolerance(ImportKind kind) { return kind == ImportKind::Dxf ? 1e-6 : 1e-4; }
+double importTolerance(ImportKind kind) {
+    return kind == ImportKind::Dxf ? 1e-6 : 1e-4;
+}
 
 bool importKindOf(const std::string& path, ImportKind& kind) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -518,15 +529,17 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         intoCurrent = false;
         GroupBuilder builder(g);
         switch (kind) {
-        case ImportKind::Dxf:
-            placeDxfGroup(doc, builder, libGroup, ui);
-            break;
-        case ImportKind::Plt:
-            placeInFileOrder(builder, libGroup, [&](double v) { return v / plotUnit; }, false);
-            break;
-        case ImportKind::Ai:
-            placeInFileOrder(builder, libGroup, [](double v) { return v * 25.4 / 72; }, true);
-            break;
+            case ImportKind::Dxf:
+                placeDxfGroup(doc, builder, libGroup, ui);
+                break;
+            case ImportKind::Plt:
+                placeInFileOrder(
+                    builder, libGroup, [&](double v) { return v / plotUnit; }, false);
+                break;
+            case ImportKind::Ai:
+                placeInFileOrder(
+                    builder, libGroup, [](double v) { return v * 25.4 / 72; }, true);
+                break;
         }
         builder.finish();
         ++st.groupCount;
@@ -576,10 +589,11 @@ bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const Impo
 }
 
 std::string importFilterText() {
-    return say("AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
-               "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||",
-               "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
-               "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
+    return say(
+        "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
+        "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||",
+        "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
+        "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
 }
 
 void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
@@ -593,13 +607,16 @@ void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
     dialog.filterIndex = st.importFilter + 1;
     const auto path = ui.fileDialog(dialog);
     if (!path) return;
-    st.importFilter = dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
+    st.importFilter =
+        dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
 
     ui.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
     importPath(doc, *path, ui, reader);
     ui.requestRepaint();
 }
 
-void setImportViewReset(std::function<void()> hook) { viewResetHook() = std::move(hook); }
+void setImportViewReset(std::function<void()> hook) {
+    viewResetHook() = std::move(hook);
+}
 
 }  // namespace pv

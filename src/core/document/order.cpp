@@ -190,8 +190,8 @@ int NearestOrder::choose(double x, double y, bool farthest) const {
     if (eligibleCount_ == 0) return scan(x, y, farthest, false);
     if (farthest || !std::isfinite(x) || !std::isfinite(y)) return scan(x, y, farthest, true);
     int bestIndex = searchTree(x, y);
-    double best = bestIndex >= 0 ? orderDistance(x, y, cands_[bestIndex].sx, cands_[bestIndex].sy)
-                                 : 0;
+    double best =
+        bestIndex >= 0 ? orderDistance(x, y, cands_[bestIndex].sx, cands_[bestIndex].sy) : 0;
     for (int i : odd_) {
         if (!eligible_[i]) continue;
         const double d = orderDistance(x, y, cands_[i].sx, cands_[i].sy);

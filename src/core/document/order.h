@@ -69,7 +69,7 @@ private:
     std::vector<int> perm_;  // candidates with finite start points, in tree order
     std::vector<int> pos_;   // candidate -> index in perm_, -1 when not in the tree
     std::vector<Node> nodes_;
-    std::vector<int> odd_;   // candidates with a non-finite start point, searched one by one
+    std::vector<int> odd_;  // candidates with a non-finite start point, searched one by one
 };
 
 }  // namespace pv

@@ -1,4 +1,6 @@
 // The import's conversion of library items into the drawing, fed with hand-built items.
+#include "document/import.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "app/runstate.h"
 #include "app/settings.h"
 #include "core/import/items.h"
-#include "document/import.h"
 #include "document/model.h"
 #include "document/state.h"
 #include "support/fakes.h"
@@ -116,8 +117,8 @@ TEST_F(ImportTest, FirstPassTakesTheFarthestThenTheNearest) {
 
 TEST_F(ImportTest, DocumentTextOfAnImport) {
     ASSERT_TRUE(importDxf([] {
-        return libGroups({{libPath({{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 5}}),
-                           libCircle(15, 5, 5)}});
+        return libGroups(
+            {{libPath({{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 5}}), libCircle(15, 5, 5)}});
     }));
     // The circle starts (at its left point) where the open square ends, so it waits for the
     // square and follows it without a jump. Centred on (15, 5).
@@ -200,8 +201,8 @@ TEST_F(ImportTest, CircularArcs) {
 TEST_F(ImportTest, ClockwiseLibraryArcKeepsItsFormula) {
     // A positive sweep (clockwise): clockwise 1, b = a - E, plus 360 when negative.
     ASSERT_TRUE(importDxf([] {
-        return libGroups({{test::libElliptic(-1, -1, 1, 1, 0, 350 * test::kLibRad,
-                                             30 * test::kLibRad)}});
+        return libGroups(
+            {{test::libElliptic(-1, -1, 1, 1, 0, 350 * test::kLibRad, 30 * test::kLibRad)}});
     }));
     const Vect& v = *figures(doc.importGroups).back();
     EXPECT_EQ(v.type, VECT_ARC);
@@ -274,9 +275,7 @@ TEST_F(ImportTest, UnknownAndUnconvertedKinds) {
 }
 
 TEST_F(ImportTest, SameDxfTwiceAddsNumberedGroupsCentredTogether) {
-    auto make = [] {
-        return libGroups({{libPath({{0, 0}, {10, 0}})}, {libCircle(30, 0, 5)}});
-    };
+    auto make = [] { return libGroups({{libPath({{0, 0}, {10, 0}})}, {libCircle(30, 0, 5)}}); };
     ASSERT_TRUE(importDxf(make));
     drawing().savedText = drawing().docText;
     ASSERT_TRUE(importDxf(make));
@@ -403,9 +402,9 @@ TEST_F(ImportTest, ExtensionsAreComparedExactly) {
         const char* path;
         bool accepted;
         bool unitDialog;
-    } cases[] = {{"/d/a.dxf", true, false},  {"/d/a.DXF", false, false}, {"/d/a.PLT", true, true},
-                 {"/d/a.plt", true, true},   {"/d/a.Plt", false, false}, {"/d/a.ai", true, false},
-                 {"/d/a.AI", false, false},  {"/d/a", false, false},     {"/d.dxf/a", false, false}};
+    } cases[] = {{"/d/a.dxf", true, false}, {"/d/a.DXF", false, false}, {"/d/a.PLT", true, true},
+                 {"/d/a.plt", true, true},  {"/d/a.Plt", false, false}, {"/d/a.ai", true, false},
+                 {"/d/a.AI", false, false}, {"/d/a", false, false},     {"/d.dxf/a", false, false}};
     for (const Case& c : cases) {
         test::resetGlobals();
         FakeUi u;

@@ -1,12 +1,12 @@
 // The indexed nearest-neighbour order against the plain rule walked over every candidate.
+#include "document/order.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include "document/order.h"
 
 namespace pv {
 namespace {
@@ -75,18 +75,18 @@ std::vector<OrderCandidate> randomDrawing(std::mt19937_64& rng, Shape shape, int
     std::uniform_real_distribution<double> wide(-1e4, 1e4);
     auto point = [&](double& x, double& y) {
         switch (shape) {
-        case Shape::Fine:  // multiples of 0.1: distances that round alike from different sums
-            x = small(rng) * 0.1;
-            y = small(rng) * 0.1;
-            break;
-        case Shape::Spread:
-            x = wide(rng);
-            y = wide(rng);
-            break;
-        default:
-            x = small(rng);
-            y = small(rng);
-            break;
+            case Shape::Fine:  // multiples of 0.1: distances that round alike from different sums
+                x = small(rng) * 0.1;
+                y = small(rng) * 0.1;
+                break;
+            case Shape::Spread:
+                x = wide(rng);
+                y = wide(rng);
+                break;
+            default:
+                x = small(rng);
+                y = small(rng);
+                break;
         }
     };
     std::vector<OrderCandidate> c(n);
@@ -114,7 +114,7 @@ std::vector<OrderCandidate> randomDrawing(std::mt19937_64& rng, Shape shape, int
 
 TEST(NearestOrder, MatchesThePlainRuleOnRandomDrawings) {
     std::mt19937_64 rng(20240611);
-    const Shape shapes[] = {Shape::Grid, Shape::Fine,       Shape::Chains,
+    const Shape shapes[] = {Shape::Grid,  Shape::Fine,       Shape::Chains,
                             Shape::Loops, Shape::Duplicates, Shape::Spread};
     std::uniform_int_distribution<int> count(1, 70);
     std::uniform_int_distribution<int> start(-8, 8);
