@@ -61,7 +61,9 @@ Result read(std::string_view bytes) {
             EXPECT_DOUBLE_EQ(v->b, minY);
             EXPECT_DOUBLE_EQ(v->cx, maxX);
             EXPECT_DOUBLE_EQ(v->cy, maxY);
-            if (item.type == VECT_BEZIER) EXPECT_EQ((item.points.size() - 1) % 3, 0u);
+            if (item.type == VECT_BEZIER) {
+                EXPECT_EQ((item.points.size() - 1) % 3, 0u);
+            }
             group.push_back(item);
             v = v->next;
         } while (v != g->vects);
