@@ -31,7 +31,10 @@ using dxf::Xform;
 std::size_t segBudget(std::size_t bytes) {
     return std::clamp<std::size_t>(bytes * 32, 1'000'000, 8'000'000);
 }
-constexpr int kMaxNesting = 32;             // inserts inside inserts
+constexpr int kMaxNesting = 32;  // inserts inside inserts
+// Entities and insert copies visited while expanding: bounds the work of arrays of blocks that
+// draw nothing, which the item cap alone would not stop.
+constexpr long long kMaxVisits = 20'000'000;
 
 enum class Kind : std::uint8_t {
     Line,
@@ -130,6 +133,9 @@ private:
     std::vector<std::string> skipNames_;
     std::vector<char> active_;  // blocks being expanded, to stop self-insertion
     int limitHits_ = 0;
+    long long visits_ = 0;
+
+    bool room() const { return sink_.open() && visits_ < kMaxVisits; }
 };
 
 int Reader::layerId(std::string_view raw) {
@@ -583,14 +589,15 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
                          Xform::translate(blk.base * -1.0);
             int cols = std::max(1, e.cols), rows = std::max(1, e.rows);
             active_[id] = 1;
-            for (int row = 0; row < rows && sink_.open(); ++row) {
-                for (int col = 0; col < cols && sink_.open(); ++col) {
+            for (int row = 0; row < rows && room(); ++row) {
+                for (int col = 0; col < cols && room(); ++col) {
+                    ++visits_;
                     V3 offset{col * finiteOr(e.colSpacing, 0), row * finiteOr(e.rowSpacing, 0), 0};
                     expand(blk.body, head * Xform::translate(offset) * tail, layer, depth + 1);
                 }
             }
             active_[id] = 0;
-            if (!sink_.open()) ++limitHits_;
+            if (!room()) ++limitHits_;
             break;
         }
         case Kind::Skipped:
@@ -602,10 +609,11 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
 void Reader::expand(const std::vector<Entity>& body, const Xform& x, int inheritLayer,
                     int depth) {
     for (const Entity& e : body) {
-        if (!sink_.open()) {
+        if (!room()) {
             ++limitHits_;
             return;
         }
+        ++visits_;
         // Entities on layer "0" inside a block take the layer of the insert.
         int layer = (e.layer == 0 && inheritLayer >= 0) ? inheritLayer : e.layer;
         emit(e, x, layer, depth);

@@ -572,6 +572,18 @@ TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
     ASSERT_FALSE(rep.skipped.empty());
     EXPECT_EQ(rep.skipped.back().kind, "entities beyond the item limit");
     Plotvane_DeleteChain(g);
+
+    // An array of a block that draws nothing ends too (what follows it is beyond the limit).
+    cad::ImportReport none;
+    g = cad::readDxf(dxf(ent("LINE", {{11, "1"}}) +
+                         ent("INSERT", {{2, "T"}, {70, "30000"}, {71, "30000"}}) +
+                             ent("LINE", {{11, "2"}}),
+                         block("T", 0, 0, ent("TEXT", {{1, "x"}}))),
+                     cad::ReadOptions{}, none);
+    EXPECT_EQ(Plotvane_ItemGetListNum(g ? g->vects : nullptr), 1);
+    ASSERT_FALSE(none.skipped.empty());
+    EXPECT_EQ(none.skipped.back().kind, "entities beyond the item limit");
+    Plotvane_DeleteChain(g);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
