@@ -29,12 +29,12 @@ using dxf::Xform;
 // (a small file may still array a block a million times; a big one gets room for its own
 // entities), and inserts inside inserts.
 std::size_t segBudget(std::size_t bytes) {
-    return std::clamp<std::size_t>(bytes * 32, 1'000'000, 8'000'000);
+    return std::clamp<std::size_t>(bytes * 64, 250'000, 8'000'000);
 }
 constexpr int kMaxNesting = 32;  // inserts inside inserts
 // Entities and insert copies visited while expanding: bounds the work of arrays of blocks that
 // draw nothing, which the item cap alone would not stop.
-constexpr long long kMaxVisits = 20'000'000;
+constexpr long long kMaxVisits = 5'000'000;
 
 enum class Kind : std::uint8_t {
     Line,

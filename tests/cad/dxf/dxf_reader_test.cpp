@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -585,6 +587,36 @@ TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
     EXPECT_EQ(none.skipped.back().kind, "entities beyond the item limit");
     Plotvane_DeleteChain(g);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs the fuzzer found troublesome (fixtures/*.fuzz): each must end quickly with items or a
+// reason.
+TEST(DxfReader, FuzzFindings) {
+    std::filesystem::path dir = std::filesystem::path(PLOTVANE_SOURCE_DIR) / "tests/cad/dxf/fixtures";
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".fuzz") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        std::FILE* f = std::fopen(e.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+        auto start = std::chrono::steady_clock::now();
+        cad::ImportReport report;
+        VectGroup* g = cad::readDxf(bytes, cad::ReadOptions{}, report);
+        EXPECT_TRUE(g || !report.error.empty());
+        Plotvane_DeleteChain(g);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 }  // namespace
