@@ -115,13 +115,25 @@ std::string PdfReader::decode(QPDFObjectHandle stream) {
     std::string out;
     if (budget_ == 0) return out;
     BoundedBuffer sink(out, budget_);
+    bool filtered = false;
+    bool ok = false;
     try {
-        stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+        ok = stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true);
     } catch (const BudgetExceeded&) {
+        ok = true;
     }
     if (sink.exceeded && !budgetReported_) {
         report_.skip("content beyond the size limit");
         budgetReported_ = true;
+    }
+    // Data whose filter could not be applied is still encoded: it must not be read as content.
+    QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+    bool encoded = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+    if (encoded && !filtered && !sink.exceeded) {
+        report_.skip("content in an unsupported encoding");
+        out.clear();
+    } else if (!ok && !sink.exceeded) {
+        report_.skip("damaged content stream");  // what was decoded before the damage is kept
     }
     return out;
 }

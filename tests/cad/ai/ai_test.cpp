@@ -305,6 +305,14 @@ TEST(AiPdf, DamagedFilesGiveAnErrorNotAnException) {
         EXPECT_TRUE(r.null);
         EXPECT_FALSE(r.report.error.empty());
     }
+    // Content whose filter cannot be undone is not read as if it were plain content.
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        stream("/Filter /JBIG2Decode", "0 0 m 10 10 l S")};
+    Result r = read(pdf(objs));
+    EXPECT_TRUE(r.null);
+    EXPECT_EQ(r.skipped("content in an unsupported encoding"), 1);
 }
 
 std::string corpus(const std::string& name) {
