@@ -519,7 +519,7 @@ TEST(DxfReader, BrokenFiles) {
         {"cut in the last entity", good.substr(0, good.rfind("\n6\n") + 1), 3},
         {"cut after the first entity", good.substr(0, good.find("  0\nCIRCLE") + 4), 1},
         {"group code that is not a number", good.substr(0, good.find("  0\nCIRCLE")) + "xx\nyy\n", 1},
-        {"binary, cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECT", 30), -1},
+        {"binary, cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECT", 28), -1},
         {"numbers that are not numbers",
          dxf(ent("CIRCLE", {{10, "abc"}, {20, "1e999"}, {40, "nan"}}) +
              ent("ARC", {{40, "inf"}, {50, "1e308"}, {51, "-1e308"}})), -1},
