@@ -91,8 +91,12 @@ TagReader::TagReader(std::string_view bytes) : data_(bytes) {
         pos_ = kBinarySentinel.size();
         // The first tag is (0, "SECTION"): with two-byte codes its second byte is zero.
         wideCodes_ = pos_ + 1 < data_.size() && data_[pos_ + 1] == '\0';
-    } else if (data_.substr(0, 3) == "\xEF\xBB\xBF") {
-        pos_ = 3;
+    } else {
+        if (data_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+        // Lines ended by CR alone (old Macintosh writers).
+        std::string_view head = data_.substr(0, 4096);
+        if (head.find('\n') == std::string_view::npos && head.find('\r') != std::string_view::npos)
+            lineEnd_ = '\r';
     }
 }
 
@@ -112,7 +116,7 @@ bool TagReader::line(std::string_view& out) {
     if (pos_ >= data_.size()) return false;
     const char* start = data_.data() + pos_;
     std::size_t left = data_.size() - pos_;
-    const void* nl = std::memchr(start, '\n', left);
+    const void* nl = std::memchr(start, lineEnd_, left);
     std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : left;
     pos_ += nl ? len + 1 : len;
     if (len > 0 && start[len - 1] == '\r') --len;

@@ -50,6 +50,7 @@ private:
     std::size_t pos_ = 0;
     bool binary_ = false;
     bool wideCodes_ = false;
+    char lineEnd_ = '\n';
     bool pushed_ = false;
     bool broken_ = false;
     Tag last_;

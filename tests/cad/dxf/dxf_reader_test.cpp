@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -516,6 +517,11 @@ TEST(DxfReader, BrokenFiles) {
         {"garbage", "hello, this is not a drawing\n\x01\x02\x03", -1},
         {"only a header", section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n"), -1},
         {"no EOF", good.substr(0, good.find("  0\nEOF")), 3},
+        {"lines ended by CR alone", [&] {
+             std::string t = good;
+             std::replace(t.begin(), t.end(), '\n', '\r');
+             return t;
+         }(), 3},
         {"cut in the last entity", good.substr(0, good.rfind("\n6\n") + 1), 3},
         {"cut after the first entity", good.substr(0, good.find("  0\nCIRCLE") + 4), 1},
         {"group code that is not a number", good.substr(0, good.find("  0\nCIRCLE")) + "xx\nyy\n", 1},
