@@ -73,8 +73,12 @@ Seg* ItemSink::addSeg(Vect* v, Seg* last) {
 }
 
 void ItemSink::polyline(int group, const P2* pts, std::size_t n) {
-    if (n < 2 || !open()) return;
-    Vect* v = newItem(group, VECT_LINE);
+    if (n >= 2) points(group, VECT_LINE, pts, n);
+}
+
+Vect* ItemSink::points(int group, std::int32_t type, const P2* pts, std::size_t n) {
+    if (!open()) return nullptr;
+    Vect* v = newItem(group, type);
     double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
     Seg* last = nullptr;
     for (std::size_t i = 1; i < n; ++i) {
@@ -87,12 +91,11 @@ void ItemSink::polyline(int group, const P2* pts, std::size_t n) {
         y0 = std::min(y0, pts[i].y), y1 = std::max(y1, pts[i].y);
     }
     setBox(v, x0, y0, x1, y1);
+    return v;
 }
 
 void ItemSink::bezier(int group, const P2* pts, std::size_t n) {
-    if (n < 4 || (n - 1) % 3 != 0 || !open()) return;
-    polyline(group, pts, n);
-    lastItem_[group < 0 ? 0 : group]->type = VECT_BEZIER;
+    if (n >= 4 && (n - 1) % 3 == 0) points(group, VECT_BEZIER, pts, n);
 }
 
 void ItemSink::circleItem(int group, P2 c, double r, double startDeg, double sweepDeg,

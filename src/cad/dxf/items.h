@@ -36,6 +36,7 @@ public:
 
 private:
     Vect* newItem(int group, std::int32_t type);
+    Vect* points(int group, std::int32_t type, const P2* pts, std::size_t n);
     Seg* addSeg(Vect* v, Seg* last);
     void circleItem(int group, P2 c, double r, double startDeg, double sweepDeg, bool full);
 
