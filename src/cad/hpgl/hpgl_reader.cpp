@@ -107,6 +107,7 @@ private:
     void skipPcl();
     void skipPjl();
     void command();
+    void note(std::string_view kind);
     std::vector<double> params();
     std::optional<double> number();
     void skipToTerminator(char terminator);
@@ -161,9 +162,10 @@ private:
     std::map<int, std::size_t> groupOfPen_;
     std::size_t points_ = 0;
     bool full_ = false;
-    // Unknown mnemonics, counted here and handed to the report at the end in order of meeting.
-    std::vector<std::pair<std::string, int>> unknown_;
-    std::map<std::string, std::size_t, std::less<>> unknownIndex_;
+    // Skipped commands, counted here and handed to the report at the end in order of meeting
+    // (a garbled file can hold many thousands of them).
+    std::vector<std::pair<std::string, int>> skipped_;
+    std::map<std::string, std::size_t> skippedIndex_;
 };
 
 void HpglReader::resetPlotState() {
@@ -273,7 +275,7 @@ void HpglReader::run() {
         }
     }
     flush(polygonMode_);
-    for (const auto& [name, count] : unknown_) report_.skip(name, count);
+    for (const auto& [name, count] : skipped_) report_.skip(name, count);
 }
 
 // PCL escape sequences: ESC followed by one character (two-character forms such as ESC E), or a
@@ -380,6 +382,12 @@ void HpglReader::skipToTerminator(char terminator) {
     pos_ = end == std::string_view::npos ? in_.size() : end + 1;
 }
 
+void HpglReader::note(std::string_view kind) {
+    auto [it, fresh] = skippedIndex_.try_emplace(std::string(kind), skipped_.size());
+    if (fresh) skipped_.emplace_back(std::string(kind), 0);
+    ++skipped_[it->second].second;
+}
+
 void HpglReader::command() {
     unsigned char a = upper(in_[pos_]);
     if (pos_ + 1 >= in_.size() || !isLetter(in_[pos_ + 1])) {
@@ -394,7 +402,7 @@ void HpglReader::command() {
     if (m == "PE") return polylineEncoded();
     if (m == "LB" || m == "BL" || m == "WD") {
         skipToTerminator(terminator_);
-        report_.skip(m);
+        note(m);
         return;
     }
     if (m == "DT") {
@@ -464,9 +472,7 @@ void HpglReader::command() {
         newSubpolygon_ = mode == 1 && polygonMode_;
         if (penDown_) run_.push_back(cur_);
     } else if (!isKnownIgnored(m)) {
-        auto [it, fresh] = unknownIndex_.try_emplace(std::string(m), unknown_.size());
-        if (fresh) unknown_.emplace_back(std::string(m), 0);
-        ++unknown_[it->second].second;
+        note(m);
     }
 }
 
