@@ -42,7 +42,7 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
     const int n = size();
     for (int i = 0; i < n; ++i) {
         if (std::isfinite(cands_[i].sx) && std::isfinite(cands_[i].sy)) {
-            perm_.push_back(i);
+            points_.push_back({cands_[i].sx, cands_[i].sy, i});
         } else {
             odd_.push_back(i);
         }
@@ -53,10 +53,10 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
             ++eligibleCount_;
         }
     }
-    if (!perm_.empty()) {
-        nodes_.reserve(perm_.size() / 2 + 2);
-        build(0, static_cast<int>(perm_.size()));
-        for (int k = 0; k < static_cast<int>(perm_.size()); ++k) pos_[perm_[k]] = k;
+    if (!points_.empty()) {
+        nodes_.reserve(points_.size() / 2 + 2);
+        build(0, static_cast<int>(points_.size()));
+        for (int k = 0; k < static_cast<int>(points_.size()); ++k) pos_[points_[k].index] = k;
     }
 }
 
@@ -74,24 +74,24 @@ int NearestOrder::build(int lo, int hi) {
     node.minX = node.minY = INFINITY;
     node.maxX = node.maxY = -INFINITY;
     for (int k = lo; k < hi; ++k) {
-        const OrderCandidate& c = cands_[perm_[k]];
-        node.minX = std::min(node.minX, c.sx);
-        node.maxX = std::max(node.maxX, c.sx);
-        node.minY = std::min(node.minY, c.sy);
-        node.maxY = std::max(node.maxY, c.sy);
+        const TreePoint& p = points_[k];
+        node.minX = std::min(node.minX, p.x);
+        node.maxX = std::max(node.maxX, p.x);
+        node.minY = std::min(node.minY, p.y);
+        node.maxY = std::max(node.maxY, p.y);
     }
     if (hi - lo > kLeafSize) {
         const bool byX = node.maxX - node.minX >= node.maxY - node.minY;
         const int mid = lo + (hi - lo) / 2;
-        std::nth_element(perm_.begin() + lo, perm_.begin() + mid, perm_.begin() + hi,
-                         [&](int p, int q) {
-                             return byX ? cands_[p].sx < cands_[q].sx : cands_[p].sy < cands_[q].sy;
+        std::nth_element(points_.begin() + lo, points_.begin() + mid, points_.begin() + hi,
+                         [byX](const TreePoint& p, const TreePoint& q) {
+                             return byX ? p.x < q.x : p.y < q.y;
                          });
         node.left = build(lo, mid);
         node.right = build(mid, hi);
         node.alive = nodes_[node.left].alive + nodes_[node.right].alive;
     } else {
-        for (int k = lo; k < hi; ++k) node.alive += eligible_[perm_[k]];
+        for (int k = lo; k < hi; ++k) node.alive += eligible_[points_[k].index];
     }
     nodes_[id] = node;
     return id;
@@ -161,9 +161,10 @@ int NearestOrder::searchTree(double x, double y) const {
         if (bestIndex >= 0 && it.bound > best) continue;
         if (node.left < 0) {
             for (int k = node.lo; k < node.hi; ++k) {
-                const int i = perm_[k];
+                const TreePoint& p = points_[k];
+                const int i = p.index;
                 if (!eligible_[i]) continue;
-                const double d = orderDistance(x, y, cands_[i].sx, cands_[i].sy);
+                const double d = orderDistance(x, y, p.x, p.y);
                 if (orderNearer(d, i, best, bestIndex)) {
                     best = d;
                     bestIndex = i;

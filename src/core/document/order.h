@@ -47,7 +47,7 @@ public:
 private:
     struct Node {
         double minX, maxX, minY, maxY;  // box of every point below, alive or not
-        int lo, hi;                     // range of perm_
+        int lo, hi;                     // range of points_
         int left = -1, right = -1;      // children; -1 for a leaf
         int alive = 0;                  // eligible points below
     };
@@ -66,8 +66,12 @@ private:
     int takenCount_ = 0;
     int eligibleCount_ = 0;
 
-    std::vector<int> perm_;  // candidates with finite start points, in tree order
-    std::vector<int> pos_;   // candidate -> index in perm_, -1 when not in the tree
+    struct TreePoint {
+        double x, y;  // start point
+        int index;    // candidate
+    };
+    std::vector<TreePoint> points_;  // candidates with finite start points, in tree order
+    std::vector<int> pos_;           // candidate -> index in points_, -1 when not in the tree
     std::vector<Node> nodes_;
     std::vector<int> odd_;  // candidates with a non-finite start point, searched one by one
 };
