@@ -29,7 +29,7 @@ using dxf::Xform;
 // (a small file may still array a block a million times; a big one gets room for its own
 // entities), and inserts inside inserts.
 std::size_t segBudget(std::size_t bytes) {
-    return std::clamp<std::size_t>(bytes * 64, 250'000, 8'000'000);
+    return std::clamp<std::size_t>(bytes * 16, 250'000, 8'000'000);
 }
 constexpr int kMaxNesting = 32;  // inserts inside inserts
 // Entities and insert copies visited while expanding: bounds the work of arrays of blocks that
