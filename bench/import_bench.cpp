@@ -5,7 +5,7 @@
 //   ENTITIES  number of entities to generate (default 100000, about 24 MB)
 //   FILE      where to write the generated drawing (default: the temporary folder)
 // The drawing holds lines, lightweight polylines, circles, arcs, ellipses and splines spread over
-// five layers. The run reports the best of three imports, split into the library's reading and
+// five layers. The run reports the best of five imports, split into the library's reading and
 // the program's conversion (order, centring, pvn text).
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,6 +28,7 @@
 #include "cad/import.h"
 #include "document/doc.h"
 #include "document/import.h"
+#include "document/pvn.h"
 #include "document/state.h"
 
 namespace {
@@ -185,15 +187,19 @@ int main(int argc, char** argv) {
     const long baseKb = vmHwmKb();
 
     using clock = std::chrono::steady_clock;
+    constexpr int kRuns = 5;
     double bestTotal = 1e9, bestRead = 1e9, bestConvert = 1e9, bestCpu = 1e9;
     size_t textBytes = 0;
-    for (int run = 0; run < 3; ++run) {
+    std::unique_ptr<pv::CDezavaduvuDoc> last;
+    for (int run = 0; run < kRuns; ++run) {
         pv::settings().reset();
         pv::drawing().reset();
         pv::importState().reset();
         pv::settings().chinese = false;
         QuietUi ui;
-        pv::CDezavaduvuDoc doc;
+        last.reset();
+        last = std::make_unique<pv::CDezavaduvuDoc>();
+        pv::CDezavaduvuDoc& doc = *last;
         cad::ImportReport report;
         const double c0 = cpuSeconds();
         const auto t0 = clock::now();
@@ -213,11 +219,20 @@ int main(int argc, char** argv) {
         bestTotal = std::min(bestTotal, seconds(t0, t2));
     }
     const long peakKb = vmHwmKb();
+    // The pvn writer alone, on the drawing of the last run.
+    double bestWriter = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto w0 = clock::now();
+        pv::writePvn(*last);
+        bestWriter = std::min(bestWriter, seconds(w0, clock::now()));
+    }
+    last.reset();
     std::printf(
-        "import to pvn text (best of 3): %.3f s  = library read %.3f s + conversion, "
+        "import to pvn text (best of %d): %.3f s  = library read %.3f s + conversion, "
         "order and text %.3f s; text %.1f MB\n",
-        bestTotal, bestRead, bestConvert, textBytes / 1e6);
-    std::printf("CPU time of the import (best of 3): %.3f s; load average now: %s", bestCpu,
+        kRuns, bestTotal, bestRead, bestConvert, textBytes / 1e6);
+    std::printf("of which the pvn writer alone: %.3f s\n", bestWriter);
+    std::printf("CPU time of the import (best of %d): %.3f s; load average now: %s", kRuns, bestCpu,
                 loadAverage().c_str());
     std::printf("peak memory (VmHWM): %.1f MB = %.1f x file size (%.1f MB before the import)\n",
                 peakKb / 1e3, peakKb / 1e3 / mb, baseKb / 1e3);
