@@ -1,7 +1,10 @@
 # Compiler flags shared by every target of the project.
 add_library(plotvane_flags INTERFACE)
-target_compile_options(plotvane_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
+target_compile_options(plotvane_flags INTERFACE -Wall -Wextra -Wpedantic
   -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(plotvane_flags INTERFACE -Wshadow=local)
+endif()
 if(PLOTVANE_WERROR)
   target_compile_options(plotvane_flags INTERFACE -Werror)
 endif()
