@@ -9,12 +9,11 @@
 // whole import into the document up to the pvn text.
 #include <sys/resource.h>
 
-#include <ctime>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -113,7 +112,8 @@ void generate(const char* path, int entities) {
             w.tag(72, std::to_string(n + 4).c_str()), w.tag(73, std::to_string(n).c_str());
             w.tag(74, "0"), w.num(42, 1e-10), w.num(43, 1e-10);
             for (int k = 0; k < n + 4; ++k) w.num(40, std::clamp(k - 3, 0, n - 3));
-            for (int k = 0; k < n; ++k) w.num(10, x + k * 3), w.num(20, y + small(rng)), w.num(30, 0);
+            for (int k = 0; k < n; ++k)
+                w.num(10, x + k * 3), w.num(20, y + small(rng)), w.num(30, 0);
         }
     }
     w.tag(0, "ENDSEC");

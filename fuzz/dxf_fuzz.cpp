@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(reinterpret_cast<const char*>(data), size);
     bytes.shrink_to_fit();
     cad::ImportReport report;
-    VectGroup* groups = cad::readDxf(std::string_view(bytes.data(), bytes.size()),
-                                     cad::ReadOptions{}, report);
+    VectGroup* groups =
+        cad::readDxf(std::string_view(bytes.data(), bytes.size()), cad::ReadOptions{}, report);
     if (groups) {
         // Walk what came back: every ring must close and every item hold Segs.
         VectGroup* g = groups;

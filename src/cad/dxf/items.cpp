@@ -98,8 +98,7 @@ void ItemSink::bezier(int group, const P2* pts, std::size_t n) {
     if (n >= 4 && (n - 1) % 3 == 0) points(group, VECT_BEZIER, pts, n);
 }
 
-void ItemSink::circleItem(int group, P2 c, double r, double startDeg, double sweepDeg,
-                          bool full) {
+void ItemSink::circleItem(int group, P2 c, double r, double startDeg, double sweepDeg, bool full) {
     Vect* v = newItem(group, full ? VECT_CIRC : VECT_ELLIPTIC);
     setBox(v, c.x - r, c.y - r, c.x + r, c.y + r);
     v->rot = 0;

@@ -53,8 +53,8 @@ struct Entity {
     Kind kind = Kind::Skipped;
     bool closed = false;
     int layer = 0;
-    V3 a, b;             // LINE ends; centre (and ELLIPSE major axis); INSERT point and scales
-    double r = 0;        // radius, ELLIPSE ratio, INSERT rotation (degrees)
+    V3 a, b;                // LINE ends; centre (and ELLIPSE major axis); INSERT point and scales
+    double r = 0;           // radius, ELLIPSE ratio, INSERT rotation (degrees)
     double s0 = 0, s1 = 0;  // ARC angles (degrees), ELLIPSE parameters (radians)
     double elevation = 0;
     V3 normal{0, 0, 1};
@@ -77,15 +77,16 @@ std::string upper(std::string_view s) {
     return u;
 }
 
-double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double finiteOr(double v, double fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 class Reader {
 public:
     Reader(std::string_view bytes, const ReadOptions& options, ImportReport& report)
         : tags_(bytes), report_(report), sink_(segBudget(bytes.size())) {
-        tolerance_ = options.tolerance > 0 && std::isfinite(options.tolerance)
-                         ? options.tolerance
-                         : 1e-6;
+        tolerance_ =
+            options.tolerance > 0 && std::isfinite(options.tolerance) ? options.tolerance : 1e-6;
         layerId("0");
     }
 
@@ -298,18 +299,41 @@ void Reader::readEntity(std::string_view name, std::vector<Entity>& body) {
             case Kind::Circle:
             case Kind::Ellipse:
                 switch (t.code) {
-                    case 10: e.a.x = t.real(); break;
-                    case 20: e.a.y = t.real(); break;
-                    case 30: e.a.z = t.real(); break;
-                    case 11: e.b.x = t.real(); break;
-                    case 21: e.b.y = t.real(); break;
-                    case 31: e.b.z = t.real(); break;
-                    case 40: e.r = t.real(); break;
-                    case 41: e.s0 = t.real(); break;
-                    case 42: e.s1 = t.real(); break;
-                    case 50: e.s0 = t.real(); break;
-                    case 51: e.s1 = t.real(); break;
-                    default: break;
+                    case 10:
+                        e.a.x = t.real();
+                        break;
+                    case 20:
+                        e.a.y = t.real();
+                        break;
+                    case 30:
+                        e.a.z = t.real();
+                        break;
+                    case 11:
+                        e.b.x = t.real();
+                        break;
+                    case 21:
+                        e.b.y = t.real();
+                        break;
+                    case 31:
+                        e.b.z = t.real();
+                        break;
+                    case 40:
+                        e.r = t.real();
+                        break;
+                    case 41:
+                        e.s0 = t.real();
+                        break;
+                    case 42:
+                        e.s1 = t.real();
+                        break;
+                    case 50:
+                        e.s0 = t.real();
+                        break;
+                    case 51:
+                        e.s1 = t.real();
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case Kind::LwPolyline:
@@ -327,16 +351,26 @@ void Reader::readEntity(std::string_view name, std::vector<Entity>& body) {
                     case 42:
                         if (e.count) pool_.back() = t.real();
                         break;
-                    case 38: e.elevation = t.real(); break;
-                    case 70: e.closed = (t.integer() & 1) != 0; break;
-                    default: break;
+                    case 38:
+                        e.elevation = t.real();
+                        break;
+                    case 70:
+                        e.closed = (t.integer() & 1) != 0;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case Kind::Polyline2d:
                 switch (t.code) {
-                    case 30: e.elevation = t.real(); break;
-                    case 70: polyFlags = static_cast<int>(t.integer()); break;
-                    default: break;
+                    case 30:
+                        e.elevation = t.real();
+                        break;
+                    case 70:
+                        polyFlags = static_cast<int>(t.integer());
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case Kind::Spline:
@@ -346,39 +380,99 @@ void Reader::readEntity(std::string_view name, std::vector<Entity>& body) {
                         spline.closed = (f & 1) != 0;
                         break;
                     }
-                    case 71: spline.degree = static_cast<int>(t.integer()); break;
-                    case 40: spline.knots.push_back(t.real()); break;
-                    case 41: spline.weights.push_back(t.real()); break;
-                    case 10: spline.control.push_back({t.real(), 0, 0}); break;
-                    case 20: if (!spline.control.empty()) spline.control.back().y = t.real(); break;
-                    case 30: if (!spline.control.empty()) spline.control.back().z = t.real(); break;
-                    case 11: spline.fit.push_back({t.real(), 0, 0}); break;
-                    case 21: if (!spline.fit.empty()) spline.fit.back().y = t.real(); break;
-                    case 31: if (!spline.fit.empty()) spline.fit.back().z = t.real(); break;
-                    case 12: spline.hasStartTangent = true; spline.startTangent.x = t.real(); break;
-                    case 22: spline.startTangent.y = t.real(); break;
-                    case 32: spline.startTangent.z = t.real(); break;
-                    case 13: spline.hasEndTangent = true; spline.endTangent.x = t.real(); break;
-                    case 23: spline.endTangent.y = t.real(); break;
-                    case 33: spline.endTangent.z = t.real(); break;
-                    default: break;
+                    case 71:
+                        spline.degree = static_cast<int>(t.integer());
+                        break;
+                    case 40:
+                        spline.knots.push_back(t.real());
+                        break;
+                    case 41:
+                        spline.weights.push_back(t.real());
+                        break;
+                    case 10:
+                        spline.control.push_back({t.real(), 0, 0});
+                        break;
+                    case 20:
+                        if (!spline.control.empty()) spline.control.back().y = t.real();
+                        break;
+                    case 30:
+                        if (!spline.control.empty()) spline.control.back().z = t.real();
+                        break;
+                    case 11:
+                        spline.fit.push_back({t.real(), 0, 0});
+                        break;
+                    case 21:
+                        if (!spline.fit.empty()) spline.fit.back().y = t.real();
+                        break;
+                    case 31:
+                        if (!spline.fit.empty()) spline.fit.back().z = t.real();
+                        break;
+                    case 12:
+                        spline.hasStartTangent = true;
+                        spline.startTangent.x = t.real();
+                        break;
+                    case 22:
+                        spline.startTangent.y = t.real();
+                        break;
+                    case 32:
+                        spline.startTangent.z = t.real();
+                        break;
+                    case 13:
+                        spline.hasEndTangent = true;
+                        spline.endTangent.x = t.real();
+                        break;
+                    case 23:
+                        spline.endTangent.y = t.real();
+                        break;
+                    case 33:
+                        spline.endTangent.z = t.real();
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case Kind::Insert:
                 switch (t.code) {
-                    case 2: blockName = upper(t.trimmed()); break;
-                    case 10: e.a.x = t.real(); break;
-                    case 20: e.a.y = t.real(); break;
-                    case 30: e.a.z = t.real(); break;
-                    case 41: e.b.x = t.real(); break;
-                    case 42: e.b.y = t.real(); break;
-                    case 43: e.b.z = t.real(); break;
-                    case 50: e.r = t.real(); break;
-                    case 70: e.cols = static_cast<int>(std::clamp<std::int64_t>(t.integer(), 0, 1 << 20)); break;
-                    case 71: e.rows = static_cast<int>(std::clamp<std::int64_t>(t.integer(), 0, 1 << 20)); break;
-                    case 44: e.colSpacing = t.real(); break;
-                    case 45: e.rowSpacing = t.real(); break;
-                    default: break;
+                    case 2:
+                        blockName = upper(t.trimmed());
+                        break;
+                    case 10:
+                        e.a.x = t.real();
+                        break;
+                    case 20:
+                        e.a.y = t.real();
+                        break;
+                    case 30:
+                        e.a.z = t.real();
+                        break;
+                    case 41:
+                        e.b.x = t.real();
+                        break;
+                    case 42:
+                        e.b.y = t.real();
+                        break;
+                    case 43:
+                        e.b.z = t.real();
+                        break;
+                    case 50:
+                        e.r = t.real();
+                        break;
+                    case 70:
+                        e.cols =
+                            static_cast<int>(std::clamp<std::int64_t>(t.integer(), 0, 1 << 20));
+                        break;
+                    case 71:
+                        e.rows =
+                            static_cast<int>(std::clamp<std::int64_t>(t.integer(), 0, 1 << 20));
+                        break;
+                    case 44:
+                        e.colSpacing = t.real();
+                        break;
+                    case 45:
+                        e.rowSpacing = t.real();
+                        break;
+                    default:
+                        break;
                 }
                 break;
             default:
@@ -446,12 +540,23 @@ void Reader::readPolyline(Entity& e) {
                 break;
             }
             switch (t.code) {
-                case 10: p.x = t.real(); break;
-                case 20: p.y = t.real(); break;
-                case 30: p.z = t.real(); break;
-                case 42: bulge = t.real(); break;
-                case 70: flags = t.integer(); break;
-                default: break;
+                case 10:
+                    p.x = t.real();
+                    break;
+                case 20:
+                    p.y = t.real();
+                    break;
+                case 30:
+                    p.z = t.real();
+                    break;
+                case 42:
+                    bulge = t.real();
+                    break;
+                case 70:
+                    flags = t.integer();
+                    break;
+                default:
+                    break;
             }
         }
         if (flags & 16) continue;  // frame point of a spline-fit polyline, not on the curve
@@ -481,7 +586,8 @@ void Reader::emitPolyline(const Entity& e, const Xform& x, int layer) {
     std::vector<P2> run;
     run.reserve(n + 1);
     if (e.kind == Kind::Polyline3d) {
-        for (std::size_t i = 0; i < n; ++i) run.push_back(x.flat({v[3 * i], v[3 * i + 1], v[3 * i + 2]}));
+        for (std::size_t i = 0; i < n; ++i)
+            run.push_back(x.flat({v[3 * i], v[3 * i + 1], v[3 * i + 2]}));
         if (e.closed && n > 2) run.push_back(run.front());
         sink_.polyline(layer, run.data(), run.size());
         return;
@@ -606,8 +712,7 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
     }
 }
 
-void Reader::expand(const std::vector<Entity>& body, const Xform& x, int inheritLayer,
-                    int depth) {
+void Reader::expand(const std::vector<Entity>& body, const Xform& x, int inheritLayer, int depth) {
     for (const Entity& e : body) {
         if (!room()) {
             ++limitHits_;
@@ -670,8 +775,8 @@ VectGroup* Reader::run() {
     }
 
     if (tagCount_ == 0) {
-        report_.error = tags_.broken() ? "not a DXF file: no group code at the start"
-                                       : "the file is empty";
+        report_.error =
+            tags_.broken() ? "not a DXF file: no group code at the start" : "the file is empty";
         return nullptr;
     }
 

@@ -15,7 +15,9 @@ H lerp(const H& a, const H& b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
             a.w + (b.w - a.w) * t};
 }
-V3 cart(const H& h) { return {h.x / h.w, h.y / h.w, h.z / h.w}; }
+V3 cart(const H& h) {
+    return {h.x / h.w, h.y / h.w, h.z / h.w};
+}
 
 constexpr int kMaxDegree = 11;
 constexpr int kMaxDepth = 10;
@@ -142,7 +144,8 @@ bool interpolate(const SplineData& s, std::vector<V3>& out) {
         sub[i] = h[i];
         diag[i] = 2 * (h[i - 1] + h[i]);
         sup[i] = h[i - 1];
-        rhs[i] = (q[i] - q[i - 1]) * (3 * h[i] / h[i - 1]) + (q[i + 1] - q[i]) * (3 * h[i - 1] / h[i]);
+        rhs[i] =
+            (q[i] - q[i - 1]) * (3 * h[i] / h[i - 1]) + (q[i + 1] - q[i]) * (3 * h[i - 1] / h[i]);
     }
     if (t1) {
         diag[n] = 1;

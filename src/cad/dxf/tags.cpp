@@ -7,7 +7,9 @@ namespace cad::dxf {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -78,11 +80,17 @@ std::int64_t parseInt(std::string_view s, bool* ok) {
     return good ? v : 0;
 }
 
-double Tag::real() const { return binaryNumber ? realValue : parseReal(text); }
+double Tag::real() const {
+    return binaryNumber ? realValue : parseReal(text);
+}
 
-std::int64_t Tag::integer() const { return binaryNumber ? intValue : parseInt(text); }
+std::int64_t Tag::integer() const {
+    return binaryNumber ? intValue : parseInt(text);
+}
 
-std::string_view Tag::trimmed() const { return trim(text); }
+std::string_view Tag::trimmed() const {
+    return trim(text);
+}
 
 TagReader::TagReader(std::string_view bytes) : data_(bytes) {
     if (data_.size() >= kBinarySentinel.size() &&

@@ -15,8 +15,8 @@ inline constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0"
 
 struct Tag {
     int code = -1;
-    std::string_view text;      // ASCII value line (without its line end), or a binary string
-    double realValue = 0;       // binary numbers come decoded
+    std::string_view text;  // ASCII value line (without its line end), or a binary string
+    double realValue = 0;   // binary numbers come decoded
     std::int64_t intValue = 0;
     bool binaryNumber = false;
 

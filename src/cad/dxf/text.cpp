@@ -157,15 +157,15 @@ void TextDecoder::setCodePage(std::string_view name) {
 }
 
 std::string TextDecoder::decode(std::string_view raw) {
-    if (ascii(raw)) return raw.find('\\') == std::string_view::npos
-                                 ? std::string(raw)
-                                 : expandUnicodeEscapes(raw);
+    if (ascii(raw))
+        return raw.find('\\') == std::string_view::npos ? std::string(raw)
+                                                        : expandUnicodeEscapes(raw);
     std::string converted;
     bool done = false;
     // Without a code page in the header the format's default applies, unless the bytes are
     // plainly UTF-8 (some writers leave the header out and write UTF-8).
-    bool useCodePage = !utf8_ && !codePage_.empty() && !iconvFailed_ &&
-                       (codePageGiven_ || !validUtf8(raw));
+    bool useCodePage =
+        !utf8_ && !codePage_.empty() && !iconvFailed_ && (codePageGiven_ || !validUtf8(raw));
     if (useCodePage) {
         if (!iconv_) {
             iconv_t cd = iconv_open("UTF-8", codePage_.c_str());

@@ -2,7 +2,6 @@
 // drawing and fixture, the same layers in the same order, every entity's points on our items and
 // our items' points on its entities, and the entities' start points in file order.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -174,8 +173,8 @@ void crossCheck(const std::string& file) {
             for (Pt p : e->fitOnly ? e->fit : e->pts) {
                 double d = ours.distance(p);
                 if (d > kTol && bad++ < 5)
-                    ADD_FAILURE() << e->kind << " point (" << p.x << ", " << p.y
-                                  << ") is " << d << " from our items";
+                    ADD_FAILURE() << e->kind << " point (" << p.x << ", " << p.y << ") is " << d
+                                  << " from our items";
             }
         }
         for (const auto& it : layer.items) {
@@ -193,10 +192,9 @@ void crossCheck(const std::string& file) {
             if (e->closed || e->pts.empty()) continue;
             Pt s = e->pts.front(), f = e->pts.back();
             std::size_t k = next;
-            while (k < layer.items.size() &&
-                   !(dxftest::dist(layer.items[k].start(), s) <= kTol ||
-                     (layer.items[k].shape == "earc" &&
-                      dxftest::dist(layer.items[k].start(), f) <= kTol)))
+            while (k < layer.items.size() && !(dxftest::dist(layer.items[k].start(), s) <= kTol ||
+                                               (layer.items[k].shape == "earc" &&
+                                                dxftest::dist(layer.items[k].start(), f) <= kTol)))
                 ++k;
             if (k == layer.items.size()) {
                 ADD_FAILURE() << e->kind << " starting at (" << s.x << ", " << s.y

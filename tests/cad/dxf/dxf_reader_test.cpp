@@ -42,8 +42,12 @@ std::string dxf(const std::string& entities, const std::string& blocks = "",
 }
 
 std::string block(const std::string& name, double bx, double by, const std::string& body) {
-    return ent("BLOCK", {{8, "0"}, {2, name}, {70, "0"}, {10, std::to_string(bx)},
-                         {20, std::to_string(by)}, {30, "0"}}) +
+    return ent("BLOCK", {{8, "0"},
+                         {2, name},
+                         {70, "0"},
+                         {10, std::to_string(bx)},
+                         {20, std::to_string(by)},
+                         {30, "0"}}) +
            body + ent("ENDBLK", {{8, "0"}});
 }
 
@@ -75,10 +79,10 @@ double offCurve(const dxftest::Item& it, Pt p) {
     return best;
 }
 
-#define EXPECT_PT(p, X, Y)                        \
-    do {                                          \
-        EXPECT_NEAR((p).x, (X), 1e-3) << "x";     \
-        EXPECT_NEAR((p).y, (Y), 1e-3) << "y";     \
+#define EXPECT_PT(p, X, Y)                    \
+    do {                                      \
+        EXPECT_NEAR((p).x, (X), 1e-3) << "x"; \
+        EXPECT_NEAR((p).y, (Y), 1e-3) << "y"; \
     } while (0)
 
 // Each entity kind on its own: shape, direction and the points that pin it down.
@@ -93,68 +97,172 @@ TEST(DxfReader, EntityKinds) {
         bool clockwise = false;
     };
     std::vector<Case> cases = {
-        {"line", ent("LINE", {{8, "L"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "5"}}), {"line"},
-         {0, 0}, {10, 5}, {{5, 2.5}}},
+        {"line",
+         ent("LINE", {{8, "L"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "5"}}),
+         {"line"},
+         {0, 0},
+         {10, 5},
+         {{5, 2.5}}},
         {"closed lwpolyline",
-         ent("LWPOLYLINE", {{8, "L"}, {90, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "10"},
-                            {20, "0"}, {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}}),
-         {"line"}, {0, 0}, {0, 0}, {{0, 5}, {10, 5}}},
+         ent("LWPOLYLINE", {{8, "L"},
+                            {90, "4"},
+                            {70, "1"},
+                            {10, "0"},
+                            {20, "0"},
+                            {10, "10"},
+                            {20, "0"},
+                            {10, "10"},
+                            {20, "10"},
+                            {10, "0"},
+                            {20, "10"}}),
+         {"line"},
+         {0, 0},
+         {0, 0},
+         {{0, 5}, {10, 5}}},
         {"lwpolyline with a bulge",
-         ent("LWPOLYLINE", {{8, "L"}, {90, "3"}, {70, "0"}, {10, "0"}, {20, "0"}, {42, "1"},
-                            {10, "10"}, {20, "0"}, {10, "10"}, {20, "10"}}),
-         {"arc", "line"}, {0, 0}, {10, 10}, {{5, -5}}},
+         ent("LWPOLYLINE", {{8, "L"},
+                            {90, "3"},
+                            {70, "0"},
+                            {10, "0"},
+                            {20, "0"},
+                            {42, "1"},
+                            {10, "10"},
+                            {20, "0"},
+                            {10, "10"},
+                            {20, "10"}}),
+         {"arc", "line"},
+         {0, 0},
+         {10, 10},
+         {{5, -5}}},
         {"lwpolyline with a clockwise bulge at the closing piece",
-         ent("LWPOLYLINE", {{8, "L"}, {90, "2"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "10"},
-                            {20, "0"}, {42, "-1"}}),
-         {"line", "arc"}, {0, 0}, {0, 0}, {}},
-        {"arc", ent("ARC", {{8, "L"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}}),
-         {"arc"}, {5, 0}, {0, 5}, {{5 * h, 5 * h}}},
+         ent("LWPOLYLINE", {{8, "L"},
+                            {90, "2"},
+                            {70, "1"},
+                            {10, "0"},
+                            {20, "0"},
+                            {10, "10"},
+                            {20, "0"},
+                            {42, "-1"}}),
+         {"line", "arc"},
+         {0, 0},
+         {0, 0},
+         {}},
+        {"arc",
+         ent("ARC", {{8, "L"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}}),
+         {"arc"},
+         {5, 0},
+         {0, 5},
+         {{5 * h, 5 * h}}},
         {"arc across 0 degrees",
          ent("ARC", {{8, "L"}, {10, "0"}, {20, "0"}, {40, "2"}, {50, "270"}, {51, "45"}}),
-         {"arc"}, {0, -2}, {2 * h, 2 * h}, {{2, 0}}},
+         {"arc"},
+         {0, -2},
+         {2 * h, 2 * h},
+         {{2, 0}}},
         {"arc seen from below (extrusion 0,0,-1)",
-         ent("ARC", {{8, "L"}, {10, "5"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"},
-                     {210, "0"}, {220, "0"}, {230, "-1"}}),
-         {"arc"}, {-10, 0}, {-5, 5}, {{-5 - 5 * h, 5 * h}}, true},
-        {"circle", ent("CIRCLE", {{8, "L"}, {10, "1"}, {20, "2"}, {40, "3"}}), {"circle"},
-         {4, 2}, {4, 2}, {{1, 5}, {-2, 2}}},
+         ent("ARC", {{8, "L"},
+                     {10, "5"},
+                     {20, "0"},
+                     {40, "5"},
+                     {50, "0"},
+                     {51, "90"},
+                     {210, "0"},
+                     {220, "0"},
+                     {230, "-1"}}),
+         {"arc"},
+         {-10, 0},
+         {-5, 5},
+         {{-5 - 5 * h, 5 * h}},
+         true},
+        {"circle",
+         ent("CIRCLE", {{8, "L"}, {10, "1"}, {20, "2"}, {40, "3"}}),
+         {"circle"},
+         {4, 2},
+         {4, 2},
+         {{1, 5}, {-2, 2}}},
         {"full ellipse",
-         ent("ELLIPSE", {{8, "L"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "0.5"},
-                         {41, "0"}, {42, "6.283185307179586"}}),
-         {"ellipse"}, {10, 0}, {10, 0}, {{0, 5}, {-10, 0}}},
+         ent("ELLIPSE", {{8, "L"},
+                         {10, "0"},
+                         {20, "0"},
+                         {11, "10"},
+                         {21, "0"},
+                         {40, "0.5"},
+                         {41, "0"},
+                         {42, "6.283185307179586"}}),
+         {"ellipse"},
+         {10, 0},
+         {10, 0},
+         {{0, 5}, {-10, 0}}},
         {"elliptic arc, major axis along y",
-         ent("ELLIPSE", {{8, "L"}, {10, "0"}, {20, "0"}, {11, "0"}, {21, "10"}, {40, "0.5"},
-                         {41, "0"}, {42, "1.5707963267948966"}}),
-         {"earc"}, {0, 10}, {-5, 0}, {{-5 * h, 10 * h}}},
+         ent("ELLIPSE", {{8, "L"},
+                         {10, "0"},
+                         {20, "0"},
+                         {11, "0"},
+                         {21, "10"},
+                         {40, "0.5"},
+                         {41, "0"},
+                         {42, "1.5707963267948966"}}),
+         {"earc"},
+         {0, 10},
+         {-5, 0},
+         {{-5 * h, 10 * h}}},
         {"elliptic arc seen from below comes counter-clockwise from its end",
-         ent("ELLIPSE", {{8, "L"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "0.5"},
-                         {41, "0"}, {42, "1.5707963267948966"}, {210, "0"}, {220, "0"},
+         ent("ELLIPSE", {{8, "L"},
+                         {10, "0"},
+                         {20, "0"},
+                         {11, "10"},
+                         {21, "0"},
+                         {40, "0.5"},
+                         {41, "0"},
+                         {42, "1.5707963267948966"},
+                         {210, "0"},
+                         {220, "0"},
                          {230, "-1"}}),
-         {"earc"}, {0, -5}, {10, 0}, {{10 * h, -5 * h}}},
+         {"earc"},
+         {0, -5},
+         {10, 0},
+         {{10 * h, -5 * h}}},
         {"elliptic arc with rotation past 180 degrees",
-         ent("ELLIPSE", {{8, "L"}, {10, "1"}, {20, "1"}, {11, "-6"}, {21, "-6"}, {40, "0.25"},
-                         {41, "0.5"}, {42, "2"}}),
-         {"earc"}, {1 - 6 * std::cos(0.5) + 1.5 * std::sin(0.5), 1 - 6 * std::cos(0.5) - 1.5 * std::sin(0.5)},
+         ent("ELLIPSE", {{8, "L"},
+                         {10, "1"},
+                         {20, "1"},
+                         {11, "-6"},
+                         {21, "-6"},
+                         {40, "0.25"},
+                         {41, "0.5"},
+                         {42, "2"}}),
+         {"earc"},
+         {1 - 6 * std::cos(0.5) + 1.5 * std::sin(0.5), 1 - 6 * std::cos(0.5) - 1.5 * std::sin(0.5)},
          {1 - 6 * std::cos(2.0) + 1.5 * std::sin(2.0), 1 - 6 * std::cos(2.0) - 1.5 * std::sin(2.0)},
-         {{1 - 6 * std::cos(1.0) + 1.5 * std::sin(1.0), 1 - 6 * std::cos(1.0) - 1.5 * std::sin(1.0)}}},
-        {"cubic spline", ent("SPLINE", {{8, "L"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"},
-                                        {40, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"},
-                                        {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"},
-                                        {10, "1"}, {20, "2"}, {10, "3"}, {20, "2"}, {10, "4"},
-                                        {20, "0"}}),
-         {"bezier"}, {0, 0}, {4, 0}, {{2, 1.5}}},
+         {{1 - 6 * std::cos(1.0) + 1.5 * std::sin(1.0),
+           1 - 6 * std::cos(1.0) - 1.5 * std::sin(1.0)}}},
+        {"cubic spline",
+         ent("SPLINE",
+             {{8, "L"},  {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {40, "0"}, {40, "0"},
+              {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"},
+              {20, "0"}, {10, "1"}, {20, "2"}, {10, "3"}, {20, "2"}, {10, "4"}, {20, "0"}}),
+         {"bezier"},
+         {0, 0},
+         {4, 0},
+         {{2, 1.5}}},
         {"polyline entity with vertices",
          ent("POLYLINE", {{8, "L"}, {66, "1"}, {70, "1"}, {10, "0"}, {20, "0"}, {30, "0"}}) +
              ent("VERTEX", {{8, "L"}, {10, "0"}, {20, "0"}, {42, "1"}}) +
              ent("VERTEX", {{8, "L"}, {10, "4"}, {20, "0"}}) +
              ent("VERTEX", {{8, "L"}, {10, "4"}, {20, "4"}}) + ent("SEQEND", {{8, "L"}}),
-         {"arc", "line"}, {0, 0}, {0, 0}, {{2, -2}}},
+         {"arc", "line"},
+         {0, 0},
+         {0, 0},
+         {{2, -2}}},
         {"3-D polyline",
          ent("POLYLINE", {{8, "L"}, {66, "1"}, {70, "8"}}) +
              ent("VERTEX", {{8, "L"}, {10, "0"}, {20, "0"}, {30, "5"}, {70, "32"}}) +
              ent("VERTEX", {{8, "L"}, {10, "3"}, {20, "4"}, {30, "1"}, {70, "32"}}) +
              ent("SEQEND", {{8, "L"}}),
-         {"line"}, {0, 0}, {3, 4}, {}},
+         {"line"},
+         {0, 0},
+         {3, 4},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,11 +289,18 @@ TEST(DxfReader, EntityKinds) {
 // The values the program derives from the library's angles.
 TEST(DxfReader, ProgramSeesTheIntendedDegrees) {
     Read r;
-    read(r, dxf(ent("ARC", {{10, "0"}, {20, "0"}, {40, "5"}, {50, "30"}, {51, "100"}}) +
-                ent("ELLIPSE", {{10, "0"}, {20, "0"}, {11, "3"}, {21, "3"}, {40, "0.5"},
-                                {41, "0"}, {42, "6.283185307179586"}}) +
-                ent("ELLIPSE", {{10, "0"}, {20, "0"}, {11, "-3"}, {21, "3"}, {40, "0.5"},
-                                {41, "1"}, {42, "2"}})));
+    read(
+        r,
+        dxf(ent("ARC", {{10, "0"}, {20, "0"}, {40, "5"}, {50, "30"}, {51, "100"}}) +
+            ent("ELLIPSE", {{10, "0"},
+                            {20, "0"},
+                            {11, "3"},
+                            {21, "3"},
+                            {40, "0.5"},
+                            {41, "0"},
+                            {42, "6.283185307179586"}}) +
+            ent("ELLIPSE",
+                {{10, "0"}, {20, "0"}, {11, "-3"}, {21, "3"}, {40, "0.5"}, {41, "1"}, {42, "2"}})));
     ASSERT_EQ(r.layers.size(), 1u);
     const auto& it = r.layers[0].items;
     ASSERT_EQ(it.size(), 3u);
@@ -226,8 +341,11 @@ Pt deBoor(const std::vector<Pt>& c, const std::vector<double>& t, double u) {
 std::string splineEntity(int degree, const std::vector<double>& knots, const std::vector<Pt>& cps,
                          const std::vector<double>& weights = {}, const std::vector<Pt>& fit = {},
                          int flags = 8) {
-    Tags t = {{8, "S"}, {70, std::to_string(flags)}, {71, std::to_string(degree)},
-              {72, std::to_string(knots.size())}, {73, std::to_string(cps.size())},
+    Tags t = {{8, "S"},
+              {70, std::to_string(flags)},
+              {71, std::to_string(degree)},
+              {72, std::to_string(knots.size())},
+              {73, std::to_string(cps.size())},
               {74, std::to_string(fit.size())}};
     for (double k : knots) t.push_back({40, std::to_string(k)});
     for (double w : weights) t.push_back({41, std::to_string(w)});
@@ -244,10 +362,10 @@ TEST(DxfReader, SplinesBecomeBezierChains) {
         std::vector<double> knots;
         int pieces;
     };
-    for (const Case& c : std::vector<Case>{
-             {"clamped, simple knots", {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, 4},
-             {"clamped, a double knot", {0, 0, 0, 0, 1, 1, 3, 4, 4, 4, 4}, 3},
-             {"unclamped", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4}}) {
+    for (const Case& c :
+         std::vector<Case>{{"clamped, simple knots", {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}, 4},
+                           {"clamped, a double knot", {0, 0, 0, 0, 1, 1, 3, 4, 4, 4, 4}, 3},
+                           {"unclamped", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4}}) {
         SCOPED_TRACE(c.what);
         Read r;
         read(r, dxf(splineEntity(3, c.knots, cps)));
@@ -315,8 +433,8 @@ TEST(DxfReader, InsertsPlaceBlockItems) {
               ent("LINE", {{8, "0"}, {10, "1"}, {20, "1"}, {11, "3"}, {21, "1"}}) +
                   ent("ARC", {{8, "0"}, {10, "1"}, {20, "1"}, {40, "1"}, {50, "0"}, {51, "90"}})) +
         block("C", 0, 0,
-              ent("INSERT", {{8, "0"}, {2, "b"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "2"},
-                             {50, "90"}}) +
+              ent("INSERT",
+                  {{8, "0"}, {2, "b"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "2"}, {50, "90"}}) +
                   ent("CIRCLE", {{8, "KEEP"}, {10, "0"}, {20, "0"}, {40, "1"}}));
     struct Case {
         const char* what;
@@ -328,18 +446,56 @@ TEST(DxfReader, InsertsPlaceBlockItems) {
         bool clockwise = false;
     };
     std::vector<Case> cases = {
-        {"translated and turned", {{2, "B"}, {10, "10"}, {20, "0"}, {50, "90"}}, {10, 0}, {10, 2},
-         "arc", {10, 1}, {9, 0}, {10 - h, h}},
-        {"uniform scale", {{2, "B"}, {10, "0"}, {20, "0"}, {41, "3"}, {42, "3"}}, {0, 0}, {6, 0},
-         "arc", {3, 0}, {0, 3}, {3 * h, 3 * h}},
-        {"non-uniform scale", {{2, "B"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "1"}}, {0, 0},
-         {4, 0}, "earc", {2, 0}, {0, 1}, {2 * h, h}},
-        {"mirrored (negative x scale)", {{2, "B"}, {10, "0"}, {20, "0"}, {41, "-1"}}, {0, 0},
-         {-2, 0}, "arc", {-1, 0}, {0, 1}, {-h, h}, true},
-        {"mirrored and stretched", {{2, "B"}, {10, "0"}, {20, "0"}, {41, "-2"}}, {0, 0},
-         {-4, 0}, "earc", {0, 1}, {-2, 0}, {-2 * h, h}},
-        {"insert seen from below", {{2, "B"}, {10, "0"}, {20, "0"}, {230, "-1"}}, {0, 0},
-         {-2, 0}, "arc", {-1, 0}, {0, 1}, {-h, h}, true},
+        {"translated and turned",
+         {{2, "B"}, {10, "10"}, {20, "0"}, {50, "90"}},
+         {10, 0},
+         {10, 2},
+         "arc",
+         {10, 1},
+         {9, 0},
+         {10 - h, h}},
+        {"uniform scale",
+         {{2, "B"}, {10, "0"}, {20, "0"}, {41, "3"}, {42, "3"}},
+         {0, 0},
+         {6, 0},
+         "arc",
+         {3, 0},
+         {0, 3},
+         {3 * h, 3 * h}},
+        {"non-uniform scale",
+         {{2, "B"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "1"}},
+         {0, 0},
+         {4, 0},
+         "earc",
+         {2, 0},
+         {0, 1},
+         {2 * h, h}},
+        {"mirrored (negative x scale)",
+         {{2, "B"}, {10, "0"}, {20, "0"}, {41, "-1"}},
+         {0, 0},
+         {-2, 0},
+         "arc",
+         {-1, 0},
+         {0, 1},
+         {-h, h},
+         true},
+        {"mirrored and stretched",
+         {{2, "B"}, {10, "0"}, {20, "0"}, {41, "-2"}},
+         {0, 0},
+         {-4, 0},
+         "earc",
+         {0, 1},
+         {-2, 0},
+         {-2 * h, h}},
+        {"insert seen from below",
+         {{2, "B"}, {10, "0"}, {20, "0"}, {230, "-1"}},
+         {0, 0},
+         {-2, 0},
+         "arc",
+         {-1, 0},
+         {0, 1},
+         {-h, h},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -364,8 +520,16 @@ TEST(DxfReader, InsertsPlaceBlockItems) {
     // Arrays: columns and rows in the insert's turned frame, spacing not scaled.
     {
         Read r;
-        read(r, dxf(ent("INSERT", {{8, "A"}, {2, "B"}, {10, "0"}, {20, "0"}, {41, "2"},
-                                   {42, "2"}, {70, "2"}, {71, "3"}, {44, "10"}, {45, "20"}}),
+        read(r, dxf(ent("INSERT", {{8, "A"},
+                                   {2, "B"},
+                                   {10, "0"},
+                                   {20, "0"},
+                                   {41, "2"},
+                                   {42, "2"},
+                                   {70, "2"},
+                                   {71, "3"},
+                                   {44, "10"},
+                                   {45, "20"}}),
                     blocks));
         ASSERT_EQ(r.layers.size(), 1u);
         const auto& it = r.layers[0].items;
@@ -394,8 +558,8 @@ TEST(DxfReader, InsertsPlaceBlockItems) {
 }
 
 TEST(DxfReader, LayersInOrderOfFirstUseAndSkippedEntitiesCounted) {
-    std::string blocks = block("B", 0, 0, ent("LINE", {{8, "0"}, {11, "1"}}) +
-                                              ent("TEXT", {{8, "0"}, {1, "hi"}}));
+    std::string blocks =
+        block("B", 0, 0, ent("LINE", {{8, "0"}, {11, "1"}}) + ent("TEXT", {{8, "0"}, {1, "hi"}}));
     std::string ents =
         ent("TEXT", {{8, "A"}, {1, "x"}}) + ent("LINE", {{8, "Walls"}, {10, "1"}, {11, "2"}}) +
         ent("LINE", {{8, "Doors"}, {10, "3"}, {11, "4"}}) + ent("HATCH", {{8, "Doors"}}) +
@@ -429,11 +593,16 @@ TEST(DxfReader, LayersInOrderOfFirstUseAndSkippedEntitiesCounted) {
 
 TEST(DxfReader, LayerNamesInTheDrawingsCodePage) {
     std::string header = "  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n";
-    std::string ents = ent("LINE", {{8, "\xB2\xE3" "1"}, {11, "1"}}) +
+    std::string ents = ent("LINE", {{8,
+                                     "\xB2\xE3"
+                                     "1"},
+                                    {11, "1"}}) +
                        ent("LINE", {{8, "\\U+4E2D"}, {11, "1"}});
     Read r;
     read(r, dxf(ents, "", header));
-    EXPECT_EQ(r.report.groupNames, (std::vector<std::string>{"\xE5\xB1\x82" "1", "\xE4\xB8\xAD"}));
+    EXPECT_EQ(r.report.groupNames, (std::vector<std::string>{"\xE5\xB1\x82"
+                                                             "1",
+                                                             "\xE4\xB8\xAD"}));
     // From AC1021 on the file is UTF-8 whatever the code page says.
     Read u;
     read(u, dxf(ent("LINE", {{8, "\xE5\xB1\x82"}, {11, "1"}}), "",
@@ -474,13 +643,12 @@ std::string binaryDxf(bool wide, const Tags& tags) {
 }
 
 TEST(DxfReader, BinaryFormReadsLikeAscii) {
-    Tags tags = {{0, "SECTION"}, {2, "ENTITIES"},
-                 {0, "LINE"},    {8, "A"},        {10, "1"},  {20, "2"},  {11, "3"},
-                 {21, "4"},      {0, "ARC"},      {8, "B"},   {10, "0"},  {20, "0"},
-                 {40, "2"},      {50, "10"},      {51, "200"}, {210, "0"}, {220, "0"},
-                 {230, "-1"},    {0, "LWPOLYLINE"}, {8, "A"}, {90, "2"},  {70, "1"},
-                 {10, "0"},      {20, "0"},       {42, "0.5"}, {10, "5"}, {20, "0"},
-                 {0, "ENDSEC"},  {0, "EOF"}};
+    Tags tags = {{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},   {8, "A"},          {10, "1"},
+                 {20, "2"},      {11, "3"},       {21, "4"},     {0, "ARC"},        {8, "B"},
+                 {10, "0"},      {20, "0"},       {40, "2"},     {50, "10"},        {51, "200"},
+                 {210, "0"},     {220, "0"},      {230, "-1"},   {0, "LWPOLYLINE"}, {8, "A"},
+                 {90, "2"},      {70, "1"},       {10, "0"},     {20, "0"},         {42, "0.5"},
+                 {10, "5"},      {20, "0"},       {0, "ENDSEC"}, {0, "EOF"}};
     std::string ascii;
     for (const auto& [code, value] : tags) ascii += std::to_string(code) + "\n" + value + "\n";
     Read a;
@@ -505,8 +673,9 @@ TEST(DxfReader, BinaryFormReadsLikeAscii) {
 
 // Damaged input: either nothing with a reason, or what could be read; never a crash.
 TEST(DxfReader, BrokenFiles) {
-    std::string good = dxf(ent("LINE", {{8, "A"}, {11, "1"}}) + ent("CIRCLE", {{8, "A"}, {40, "2"}}) +
-                           ent("LINE", {{8, "A"}, {10, "5"}, {11, "6"}}));
+    std::string good =
+        dxf(ent("LINE", {{8, "A"}, {11, "1"}}) + ent("CIRCLE", {{8, "A"}, {40, "2"}}) +
+            ent("LINE", {{8, "A"}, {10, "5"}, {11, "6"}}));
     struct Case {
         const char* what;
         std::string bytes;
@@ -517,23 +686,28 @@ TEST(DxfReader, BrokenFiles) {
         {"garbage", "hello, this is not a drawing\n\x01\x02\x03", -1},
         {"only a header", section("HEADER", "  9\n$ACADVER\n  1\nAC1009\n"), -1},
         {"no EOF", good.substr(0, good.find("  0\nEOF")), 3},
-        {"lines ended by CR alone", [&] {
+        {"lines ended by CR alone",
+         [&] {
              std::string t = good;
              std::replace(t.begin(), t.end(), '\n', '\r');
              return t;
-         }(), 3},
+         }(),
+         3},
         {"cut in the last entity", good.substr(0, good.rfind("\n6\n") + 1), 3},
         {"cut after the first entity", good.substr(0, good.find("  0\nCIRCLE") + 4), 1},
-        {"group code that is not a number", good.substr(0, good.find("  0\nCIRCLE")) + "xx\nyy\n", 1},
+        {"group code that is not a number", good.substr(0, good.find("  0\nCIRCLE")) + "xx\nyy\n",
+         1},
         {"binary, cut short", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECT", 28), -1},
         {"numbers that are not numbers",
          dxf(ent("CIRCLE", {{10, "abc"}, {20, "1e999"}, {40, "nan"}}) +
-             ent("ARC", {{40, "inf"}, {50, "1e308"}, {51, "-1e308"}})), -1},
+             ent("ARC", {{40, "inf"}, {50, "1e308"}, {51, "-1e308"}})),
+         -1},
         {"crazy spline",
          dxf(splineEntity(3, {5, 4, 3, 2, 1}, {{0, 0}, {1, 1}}) +
              splineEntity(99, {}, {{0, 0}, {1, 1}, {2, 0}}) +
              splineEntity(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}, {3, 3}},
-                          {0, -1, 1, 1})), 2},
+                          {0, -1, 1, 1})),
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -554,8 +728,7 @@ TEST(DxfReader, BrokenFiles) {
 // A block that inserts itself, and an array far too large, end with a report.
 TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
     std::string blocks =
-        block("SELF", 0, 0,
-              ent("LINE", {{11, "1"}}) + ent("INSERT", {{2, "SELF"}, {10, "1"}})) +
+        block("SELF", 0, 0, ent("LINE", {{11, "1"}}) + ent("INSERT", {{2, "SELF"}, {10, "1"}})) +
         block("OTHER", 0, 0, ent("INSERT", {{2, "LOOP"}, {10, "1"}}) + ent("LINE", {{11, "2"}})) +
         block("LOOP", 0, 0, ent("INSERT", {{2, "OTHER"}, {10, "1"}}));
     Read r;
@@ -569,10 +742,10 @@ TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
     auto start = std::chrono::steady_clock::now();
     VectGroup* g = nullptr;
     cad::ImportReport rep;
-    g = cad::readDxf(dxf(ent("INSERT", {{2, "B"}, {70, "30000"}, {71, "30000"}, {44, "1"},
-                                        {45, "1"}}),
-                         block("B", 0, 0, ent("LINE", {{11, "0.5"}}))),
-                     cad::ReadOptions{}, rep);
+    g = cad::readDxf(
+        dxf(ent("INSERT", {{2, "B"}, {70, "30000"}, {71, "30000"}, {44, "1"}, {45, "1"}}),
+            block("B", 0, 0, ent("LINE", {{11, "0.5"}}))),
+        cad::ReadOptions{}, rep);
     ASSERT_NE(g, nullptr);
     int items = Plotvane_ItemGetListNum(g->vects);
     EXPECT_GT(items, 100000);
@@ -583,11 +756,11 @@ TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
 
     // An array of a block that draws nothing ends too (what follows it is beyond the limit).
     cad::ImportReport none;
-    g = cad::readDxf(dxf(ent("LINE", {{11, "1"}}) +
-                         ent("INSERT", {{2, "T"}, {70, "30000"}, {71, "30000"}}) +
-                             ent("LINE", {{11, "2"}}),
-                         block("T", 0, 0, ent("TEXT", {{1, "x"}}))),
-                     cad::ReadOptions{}, none);
+    g = cad::readDxf(
+        dxf(ent("LINE", {{11, "1"}}) + ent("INSERT", {{2, "T"}, {70, "30000"}, {71, "30000"}}) +
+                ent("LINE", {{11, "2"}}),
+            block("T", 0, 0, ent("TEXT", {{1, "x"}}))),
+        cad::ReadOptions{}, none);
     EXPECT_EQ(Plotvane_ItemGetListNum(g ? g->vects : nullptr), 1);
     ASSERT_FALSE(none.skipped.empty());
     EXPECT_EQ(none.skipped.back().kind, "entities beyond the item limit");
@@ -602,7 +775,8 @@ namespace {
 // Inputs the fuzzer found troublesome (fixtures/*.fuzz): each must end quickly with items or a
 // reason.
 TEST(DxfReader, FuzzFindings) {
-    std::filesystem::path dir = std::filesystem::path(PLOTVANE_SOURCE_DIR) / "tests/cad/dxf/fixtures";
+    std::filesystem::path dir =
+        std::filesystem::path(PLOTVANE_SOURCE_DIR) / "tests/cad/dxf/fixtures";
     int seen = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         if (e.path().extension() != ".fuzz") continue;

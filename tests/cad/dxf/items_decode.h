@@ -17,8 +17,8 @@ struct Pt {
 };
 
 struct Item {
-    int type = 0;         // library code
-    std::string shape;    // "line", "bezier", "circle", "arc", "ellipse", "earc"
+    int type = 0;       // library code
+    std::string shape;  // "line", "bezier", "circle", "arc", "ellipse", "earc"
     bool clockwise = false;
     std::vector<Pt> pts;  // sampled along the item in its direction
     Pt start() const { return pts.empty() ? Pt{} : pts.front(); }
@@ -179,6 +179,8 @@ inline std::vector<Layer> decode(VectGroup* first, const cad::ImportReport* repo
     return out;
 }
 
-inline double dist(Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y); }
+inline double dist(Pt a, Pt b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 }  // namespace dxftest
