@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/doc.h"
+#include "platform/fixed.h"
 #include "platform/ports.h"
 
 namespace pv {
@@ -16,9 +17,5 @@ void writePvn(CDezavaduvuDoc& doc);
 // the four motion texts). On failure tells the user through `ui`, empties the document text,
 // docText and savedText and returns false.
 bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui);
-
-// Appends `v` as "%.2lf" in the C locale prints it (round half to even on the exact binary
-// value, "-0.00" for negative values that round to zero), without going through printf.
-void appendFixed2(std::string& out, double v);
 
 }  // namespace pv

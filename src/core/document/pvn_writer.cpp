@@ -1,7 +1,6 @@
 // Writer of the pvn drawing text. The layout is fixed byte for byte: CR LF before every line but
 // the first, no line end at the end, numbers as "%.2lf". Drawings can hold millions of points, so
 // numbers are formatted by hand instead of through printf.
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,53 +16,6 @@ namespace pv {
 
 namespace {
 
-// Writes "%.2lf" of `v` at `out` (at least 32 bytes) and returns the end, or null when the value
-// needs printf (not finite, or too large for the integer path).
-char* fixed2(char* out, double v) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-    if (biased == 0x7ff) return nullptr;
-    int e;
-    if (biased == 0) {
-        e = -1074;
-    } else {
-        m |= std::uint64_t{1} << 52;
-        e = biased - 1075;
-    }
-    // |v| = m * 2^e exactly. Split into the integer part and the hundredths, rounding the rest
-    // half to even as printf does with the exact binary value.
-    std::uint64_t whole, hundredths = 0;
-    if (e >= 0) {
-        if (e > 11) return nullptr;  // beyond 2^64
-        whole = m << e;
-    } else {
-        const int k = -e;
-        if (k >= 64) {
-            whole = 0;  // below 2^-11: rounds to zero hundredths
-        } else {
-            whole = m >> k;
-            const std::uint64_t mask = (std::uint64_t{1} << k) - 1;
-            const std::uint64_t scaled = (m & mask) * 100;  // < 2^60: exact
-            hundredths = scaled >> k;
-            const std::uint64_t rest = scaled & mask;
-            const std::uint64_t half = std::uint64_t{1} << (k - 1);
-            if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
-            if (hundredths == 100) {
-                hundredths = 0;
-                ++whole;
-            }
-        }
-    }
-    if (negative) *out++ = '-';
-    out = std::to_chars(out, out + 24, whole).ptr;
-    *out++ = '.';
-    *out++ = static_cast<char>('0' + hundredths / 10);
-    *out++ = static_cast<char>('0' + hundredths % 10);
-    return out;
-}
-
 // Growing output buffer with cheap appends.
 class Out {
 public:
@@ -77,7 +29,7 @@ public:
     void num(double v) {
         reserve(32);
         char* p = buf_.data() + len_;
-        char* end = fixed2(p, v);
+        char* end = formatFixed(p, v, 2);
         if (end) {
             len_ += static_cast<std::size_t>(end - p);
             return;
@@ -178,17 +130,6 @@ void writeFigure(Out& o, Vect& v) {
 }
 
 }  // namespace
-
-void appendFixed2(std::string& out, double v) {
-    char buf[32];
-    if (char* end = fixed2(buf, v)) {
-        out.append(buf, static_cast<std::size_t>(end - buf));
-        return;
-    }
-    char big[400];
-    int n = std::snprintf(big, sizeof big, "%.2lf", v);
-    if (n > 0) out.append(big, static_cast<std::size_t>(n));
-}
 
 void writePvn(CDezavaduvuDoc& doc) {
     Out o;

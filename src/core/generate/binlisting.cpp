@@ -1,7 +1,5 @@
 #include "generate/binlisting.h"
 
-#include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +7,7 @@
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/records.h"
+#include "platform/fixed.h"
 
 namespace pv {
 
@@ -28,51 +27,6 @@ void appendf(std::string& text, const char* fmt, A... args) {
     std::snprintf(big.data(), big.size(), fmt, args...);
     big.resize(static_cast<std::size_t>(n));
     text += big;
-}
-
-// Appends "%.3lf" of `v` as printf writes it: the exact binary value rounded half to even. Large
-// and non-finite values go through printf.
-void appendFixed3(std::string& text, double v) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-    int e;
-    if (biased == 0) {
-        e = -1074;
-    } else {
-        m |= std::uint64_t{1} << 52;
-        e = biased - 1075;
-    }
-    if (biased == 0x7ff || e > 10) {
-        appendf(text, "%.3lf", v);
-        return;
-    }
-    // |v| = m * 2^e with m < 2^53, so the thousandths of the fraction fit 64 bits.
-    std::uint64_t whole = 0, thousandths = 0;
-    if (e >= 0) {
-        whole = m << e;
-    } else if (const int k = -e; k < 64) {
-        whole = m >> k;
-        const std::uint64_t mask = (std::uint64_t{1} << k) - 1;
-        const std::uint64_t scaled = (m & mask) * 1000;
-        thousandths = scaled >> k;
-        const std::uint64_t rest = scaled & mask;
-        const std::uint64_t half = std::uint64_t{1} << (k - 1);
-        if (rest > half || (rest == half && (thousandths & 1))) ++thousandths;
-        if (thousandths == 1000) {
-            thousandths = 0;
-            ++whole;
-        }
-    }
-    char buf[32];
-    char* p = buf;
-    if (bits >> 63) *p++ = '-';
-    p = std::to_chars(p, buf + 24, whole).ptr;
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + thousandths / 100);
-    *p++ = static_cast<char>('0' + thousandths / 10 % 10);
-    *p++ = static_cast<char>('0' + thousandths % 10);
-    text.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 bool isDefaultText(const std::string& s) {
