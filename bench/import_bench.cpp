@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
     double bestTotal = 1e9, bestRead = 1e9, bestConvert = 1e9, bestCpu = 1e9;
     size_t textBytes = 0;
     std::unique_ptr<pv::CDezavaduvuDoc> last;
+    long firstPeakKb = 0;
     for (int run = 0; run < kRuns; ++run) {
         pv::settings().reset();
         pv::drawing().reset();
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         textBytes = pv::drawing().docText.size();
+        if (run == 0) firstPeakKb = vmHwmKb();
         bestRead = std::min(bestRead, seconds(t0, t1));
         bestConvert = std::min(bestConvert, seconds(t1, t2));
         bestTotal = std::min(bestTotal, seconds(t0, t2));
@@ -234,8 +236,12 @@ int main(int argc, char** argv) {
     std::printf("of which the pvn writer alone: %.3f s\n", bestWriter);
     std::printf("CPU time of the import (best of %d): %.3f s; load average now: %s", kRuns, bestCpu,
                 loadAverage().c_str());
-    std::printf("peak memory (VmHWM): %.1f MB = %.1f x file size (%.1f MB before the import)\n",
-                peakKb / 1e3, peakKb / 1e3 / mb, baseKb / 1e3);
+    // The first import is the program's case (one import into a fresh process); the later runs
+    // also count what the allocator kept from the earlier ones.
+    std::printf(
+        "peak memory (VmHWM) after the first import: %.1f MB = %.1f x file size; after "
+        "all runs %.1f MB (%.1f MB before the import)\n",
+        firstPeakKb / 1e3, firstPeakKb / 1e3 / mb, peakKb / 1e3, baseKb / 1e3);
     const double ez = ezdxfSeconds(path);
     if (ez > 0) {
         std::printf("ezdxf.readfile: %.3f s, %.1f x the import\n", ez, ez / bestTotal);

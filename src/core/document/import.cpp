@@ -139,6 +139,14 @@ void setEllipse(Vect& v, const Vect& item, const Box& box) {
     v.rot = modelRotation(item.rot);
 }
 
+// A library item's points are read once, when the item is placed. Giving them back right away
+// keeps a large drawing from being held three times over (library, import rings, drawing), and
+// the import rings built next reuse their memory.
+void releasePoints(Vect& item) {
+    Plotvane_DeleteChain(item.segs);
+    item.segs = nullptr;
+}
+
 // ---- DXF ----
 
 // Order candidate of a library item; extends the extents as the item's box says.
@@ -296,7 +304,7 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
         const OrderCandidate& c = order.candidate(i);
         st.placeX = c.sx;
         st.placeY = c.sy;
-        const Vect& item = *items[i];
+        Vect& item = *items[i];
         if (dxfPlaceable(item)) {
             builder.jumpIfApart(st.orderX, st.orderY, st.placeX, st.placeY);
             bool isNew = false;
@@ -306,6 +314,7 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
         } else {
             ui.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
         }
+        releasePoints(item);
         st.orderX = c.ex;
         st.orderY = c.ey;
         order.take(i);
@@ -320,13 +329,13 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
 // Places a group in file order; `scale` turns a library coordinate into drawing units and
 // `allowed` says which kinds the format converts.
 template <class Scale>
-void placeInFileOrder(GroupBuilder& builder, const VectGroup& libGroup, Scale scale,
+void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale,
                       bool allowBezier) {
     ImportState& st = importState();
     Extents& ext = drawing().extents;
     const std::int32_t kind = Plotvane_GetItemType(libGroup.vects);
     const bool known = kind == VECT_LINE || (allowBezier && kind == VECT_BEZIER);
-    forEachMember(libGroup.vects, [&](const Vect& item) {
+    forEachMember(libGroup.vects, [&](Vect& item) {
         bool isNew = false;
         if (!known || !item.segs) {
             builder.take(isNew);  // left unfilled
@@ -346,6 +355,7 @@ void placeInFileOrder(GroupBuilder& builder, const VectGroup& libGroup, Scale sc
             st.placeX = t.endX;
             st.placeY = t.endY;
         });
+        releasePoints(item);
     });
 }
 
@@ -437,7 +447,6 @@ void convertToDocument(CDezavaduvuDoc& doc) {
     });
     // Walks of the drawing start at groups.next, so the group converted first comes last.
     doc.groups = first;
-    writePvn(doc);
 }
 
 std::string skippedText(const cad::ImportReport& report) {
@@ -545,12 +554,12 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         ++st.groupCount;
     });
     if (dxf) ++st.groupCount;
-    // Everything the library delivered now lives in importGroups; nothing reads its own rings
-    // again, and a large drawing would otherwise be held three times while the text is built.
+    convertToDocument(doc);
+    // What is left of the library's result (its groups and items, the points being given back
+    // already) is not read again.
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = nullptr;
-
-    convertToDocument(doc);
+    writePvn(doc);
     if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);
     return true;
 }
