@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cctype>
+#include <cstring>
 
 namespace cad::dxf {
 
@@ -53,6 +54,51 @@ std::string sanitize(std::string_view s) {
             out += '?';
             ++i;
         }
+    }
+    return out;
+}
+
+// Bytes of one character in the code page `cp` as UTF-8; empty when iconv cannot convert them.
+std::string convertOne(const char* cp, const char* bytes, std::size_t n) {
+    iconv_t cd = iconv_open("UTF-8", cp);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    char in[4];
+    std::memcpy(in, bytes, n);
+    char out[16];
+    char* src = in;
+    char* dst = out;
+    std::size_t srcLeft = n, dstLeft = sizeof out;
+    std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1) || srcLeft != 0) return {};
+    return std::string(out, sizeof out - dstLeft);
+}
+
+// \M+nXXXX: a double-byte character XXXX of code page n (1 Japanese, 2 traditional Chinese,
+// 3 Korean, 4 Johab, 5 simplified Chinese), as older files write characters outside their own
+// code page.
+std::string expandMultibyteEscapes(std::string_view s) {
+    static const char* const pages[] = {"CP932", "BIG5", "CP949", "JOHAB", "GBK"};
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '\\' && i + 8 <= s.size() && (s[i + 1] == 'M' || s[i + 1] == 'm') &&
+            s[i + 2] == '+' && s[i + 3] >= '1' && s[i + 3] <= '5') {
+            int h[4];
+            bool good = true;
+            for (int k = 0; k < 4; ++k) good = good && (h[k] = hexValue(s[i + 4 + k])) >= 0;
+            if (good) {
+                char bytes[2] = {static_cast<char>(h[0] * 16 + h[1]),
+                                 static_cast<char>(h[2] * 16 + h[3])};
+                std::string ch = convertOne(pages[s[i + 3] - '1'], bytes, 2);
+                if (!ch.empty()) {
+                    out += ch;
+                    i += 8;
+                    continue;
+                }
+            }
+        }
+        out += s[i++];
     }
     return out;
 }
@@ -158,8 +204,9 @@ void TextDecoder::setCodePage(std::string_view name) {
 
 std::string TextDecoder::decode(std::string_view raw) {
     if (ascii(raw))
-        return raw.find('\\') == std::string_view::npos ? std::string(raw)
-                                                        : expandUnicodeEscapes(raw);
+        return raw.find('\\') == std::string_view::npos
+                   ? std::string(raw)
+                   : expandUnicodeEscapes(expandMultibyteEscapes(raw));
     std::string converted;
     bool done = false;
     // Without a code page in the header the format's default applies, unless the bytes are
@@ -199,7 +246,7 @@ std::string TextDecoder::decode(std::string_view raw) {
         }
     }
     if (!done) converted = validUtf8(raw) ? std::string(raw) : sanitize(raw);
-    return expandUnicodeEscapes(converted);
+    return expandUnicodeEscapes(expandMultibyteEscapes(converted));
 }
 
 }  // namespace cad::dxf

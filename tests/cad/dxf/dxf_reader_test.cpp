@@ -597,12 +597,13 @@ TEST(DxfReader, LayerNamesInTheDrawingsCodePage) {
                                      "\xB2\xE3"
                                      "1"},
                                     {11, "1"}}) +
-                       ent("LINE", {{8, "\\U+4E2D"}, {11, "1"}});
+                       ent("LINE", {{8, "\\U+4E2D"}, {11, "1"}}) +
+                       ent("LINE", {{8, "\\M+5D6D0\\M+1"}, {11, "1"}});
     Read r;
     read(r, dxf(ents, "", header));
     EXPECT_EQ(r.report.groupNames, (std::vector<std::string>{"\xE5\xB1\x82"
                                                              "1",
-                                                             "\xE4\xB8\xAD"}));
+                                                             "\xE4\xB8\xAD", "\xE4\xB8\xAD\\M+1"}));
     // From AC1021 on the file is UTF-8 whatever the code page says.
     Read u;
     read(u, dxf(ent("LINE", {{8, "\xE5\xB1\x82"}, {11, "1"}}), "",
