@@ -1,6 +1,135 @@
 #include "cad/records.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
 namespace {
+
+// Records come from per-type pools: a large drawing makes and frees millions of them, and the
+// general allocator spends more time on that than the program spends on the drawing. A freed
+// record goes on its pool's free list and is handed out again. The sanitizer builds use plain
+// new and delete, so that a record used after it was freed is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLOTVANE_RECORD_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLOTVANE_RECORD_POOL 0
+#endif
+#endif
+#ifndef PLOTVANE_RECORD_POOL
+#define PLOTVANE_RECORD_POOL 1
+#endif
+
+#if PLOTVANE_RECORD_POOL
+// Records live in aligned chunks, so a record's chunk is found from its address. A chunk hands
+// out fresh slots in address order and reuses freed ones; once every record of a chunk is freed
+// (a whole drawing given back) it starts over in address order. Rings built afterwards therefore
+// lie in memory in the order they are walked, which makes the walks several times faster than
+// with records scattered by reuse.
+template <class T>
+class Pool {
+public:
+    T* make(const T& init) {
+        if (!current_ || !hasRoom(current_)) nextChunk();
+        Chunk* c = current_;
+        Slot* s;
+        if (c->freeList) {
+            s = c->freeList;
+            c->freeList = s->nextFree;
+        } else {
+            s = slots(c) + c->bump++;
+        }
+        ++c->live;
+        return new (s->bytes) T(init);
+    }
+    void give(T* t) {
+        Chunk* c = chunkOf(t);
+        if (--c->live == 0) {
+            c->freeList = nullptr;
+            c->bump = 0;
+        } else {
+            Slot* s = reinterpret_cast<Slot*>(t);
+            s->nextFree = c->freeList;
+            c->freeList = s;
+        }
+        if (c != current_ && !c->listed) {
+            c->listed = true;
+            withRoom_.push_back(c);
+        }
+    }
+
+private:
+    union Slot {
+        Slot* nextFree;
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    struct Chunk {
+        Slot* freeList = nullptr;
+        std::size_t bump = 0;  // slots below it have been handed out since the chunk was empty
+        std::size_t live = 0;
+        bool listed = false;   // in withRoom_
+    };
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+    static constexpr std::size_t kHeader =
+        (sizeof(Chunk) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+    static constexpr std::size_t kSlots = (kChunkBytes - kHeader) / sizeof(Slot);
+
+    static Slot* slots(Chunk* c) {
+        return reinterpret_cast<Slot*>(reinterpret_cast<unsigned char*>(c) + kHeader);
+    }
+    static Chunk* chunkOf(T* t) {
+        return reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(t) & ~(kChunkBytes - 1));
+    }
+    static bool hasRoom(const Chunk* c) { return c->freeList || c->bump < kSlots; }
+
+    void nextChunk() {
+        while (!withRoom_.empty()) {
+            Chunk* c = withRoom_.back();
+            withRoom_.pop_back();
+            c->listed = false;
+            if (hasRoom(c)) {
+                current_ = c;
+                return;
+            }
+        }
+        void* mem = std::aligned_alloc(kChunkBytes, kChunkBytes);
+        if (!mem) throw std::bad_alloc();
+        current_ = new (mem) Chunk{};
+    }
+
+    Chunk* current_ = nullptr;
+    std::vector<Chunk*> withRoom_;  // chunks other than the current one that have room
+};
+
+// Records belong to the one thread that works on drawings. The pools live as long as the
+// process, so a drawing freed during shut-down still has its pool.
+template <class T>
+Pool<T>& pool() {
+    static Pool<T>* p = new Pool<T>;
+    return *p;
+}
+
+template <class T>
+T* makeRecord(const T& init) {
+    return pool<T>().make(init);
+}
+template <class T>
+void freeRecord(T* t) {
+    pool<T>().give(t);
+}
+#else
+template <class T>
+T* makeRecord(const T& init) {
+    return new T(init);
+}
+template <class T>
+void freeRecord(T* t) {
+    delete t;
+}
+#endif
 
 template <class T>
 void linkAfter(T* at, T* item) {
@@ -53,19 +182,19 @@ void freeRing(T* item, F freeOne) {
     }
 }
 
-void freeSeg(Seg* s) { delete s; }
+void freeSeg(Seg* s) { freeRecord(s); }
 void freeVect(Vect* v) {
     freeRing(v->segs, freeSeg);
-    delete v;
+    freeRecord(v);
 }
 void freeGroup(VectGroup* g) {
     freeRing(g->vects, freeVect);
-    delete g;
+    freeRecord(g);
 }
 
 template <class T>
 T* fresh() {
-    T* t = new T{};
+    T* t = makeRecord(T{});
     t->prev = t->next = t;
     return t;
 }
@@ -76,7 +205,7 @@ Seg* copySegs(const Seg* src) {
     Seg* last = nullptr;
     const Seg* s = src;
     do {
-        Seg* c = new Seg(*s);
+        Seg* c = makeRecord(*s);
         c->prev = c->next = c;
         if (!first) first = c; else linkAfter(last, c);
         last = c;
@@ -91,7 +220,7 @@ Vect* copyVects(const Vect* src) {
     Vect* last = nullptr;
     const Vect* v = src;
     do {
-        Vect* c = new Vect(*v);
+        Vect* c = makeRecord(*v);
         c->prev = c->next = c;
         c->segs = copySegs(v->segs);
         if (!first) first = c; else linkAfter(last, c);
@@ -163,7 +292,7 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
     VectGroup* last = nullptr;
     const VectGroup* g = source;
     do {
-        VectGroup* c = new VectGroup(*g);
+        VectGroup* c = makeRecord(*g);
         c->prev = c->next = c;
         c->vects = copyVects(g->vects);
         if (!first) first = c; else linkAfter(last, c);
@@ -178,7 +307,7 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
     VectGroup* rest = first->next != first ? first->next : nullptr;
     first->vects = nullptr;
     unlink(first);
-    delete first;
+    freeRecord(first);
     VectGroup* at = dest;
     while (rest) {
         VectGroup* n = rest->next != rest ? rest->next : nullptr;

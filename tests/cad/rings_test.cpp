@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -153,6 +154,50 @@ TEST(Rings, DeleteChainFreesNestedRings) {
     Graph* g = Plotvane_NewGraph();
     g->groups = buildGroups(rng, 6);
     Plotvane_DeleteChain(g);  // leaks or double frees show in the sanitizer build
+}
+
+}  // namespace
+
+namespace {
+
+// Enough records to fill several of the allocator's chunks, freed and made again in mixed order:
+// every record keeps its own values and links.
+TEST(Rings, ManyRecordsSurviveFreeingAndReuse) {
+    std::mt19937 rng(99);
+    std::vector<Seg*> live;
+    int next = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 20000; ++i) {
+            Seg* s = Plotvane_NewSeg();
+            s->number = next;
+            s->endX = next;
+            ++next;
+            live.push_back(s);
+        }
+        std::shuffle(live.begin(), live.end(), rng);
+        const size_t keep = live.size() / 3;
+        for (size_t i = keep; i < live.size(); ++i) Plotvane_ItemDelete(live[i]);
+        live.resize(keep);
+        for (Seg* s : live) {
+            ASSERT_EQ(s->endX, s->number);
+            ASSERT_EQ(s->next, s);
+        }
+    }
+    // One long ring, freed whole, then built again.
+    for (int pass = 0; pass < 2; ++pass) {
+        Seg* first = Plotvane_NewSeg();
+        Seg* last = first;
+        for (int i = 1; i < 70000; ++i) {
+            Seg* s = Plotvane_NewSeg();
+            s->number = i;
+            Plotvane_ItemInsertAfter(last, s);
+            last = s;
+        }
+        EXPECT_EQ(Plotvane_ItemGetListNum(first), 70000);
+        EXPECT_EQ(first->prev->number, 69999);
+        Plotvane_DeleteChain(first);
+    }
+    for (Seg* s : live) Plotvane_ItemDelete(s);
 }
 
 }  // namespace
