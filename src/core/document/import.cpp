@@ -53,6 +53,17 @@ double modelRotation(double libRot) {
     return (0 < r && r <= 180) ? 180 - r : -r;
 }
 
+// First-Seg angles (degrees) of the elliptic arc made from library start H and sweep E (degrees).
+void earcAngles(double H, double E, double& start, double& end) {
+    if (E < 0) {
+        start = 360 - H;
+        end = start - E;
+    } else {
+        end = 360 - H;
+        start = end + E;
+    }
+}
+
 bool isFullEllipse(const Vect& item) {
     if (!item.segs) return false;
     return truncatesTo(libDegrees(item.segs->startAngle), 360) &&
@@ -197,12 +208,14 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
                 c.ex = c.sx;
                 c.ey = c.sy;
             } else {
-                // An elliptic arc starts and ends where its own angles say (library angles are the
-                // negated parametric angles), so that a chain of arcs is followed like a polyline.
+                // An elliptic arc starts and ends where the angles it is converted with say, so
+                // that a chain of arcs is followed like a polyline.
                 const double b = box.height() / 2;
                 const double rot = modelRotation(item.rot);
-                const Point p = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s));
-                const Point q = ellipsePoint(x0, y0, a, b, rot, -libDegrees(s + sweep));
+                double t0 = 0, t1 = 0;
+                earcAngles(libDegrees(s), libDegrees(sweep), t0, t1);
+                const Point p = ellipsePoint(x0, y0, a, b, rot, t0);
+                const Point q = ellipsePoint(x0, y0, a, b, rot, t1);
                 c = {p.x, p.y, q.x, q.y};
             }
             ext.extend(box.left, box.right, y0 - a, y0 + a);
@@ -255,14 +268,7 @@ void convertDxfItem(Vect& v, const Vect& item) {
             } else {
                 v.type = VECT_EARC;
                 setEllipse(v, item, box);
-                Seg& s = *v.segs;
-                if (E < 0) {
-                    s.startAngle = 360 - H;
-                    s.endAngle = s.startAngle - E;
-                } else {
-                    s.endAngle = 360 - H;
-                    s.startAngle = s.endAngle + E;
-                }
+                earcAngles(H, E, v.segs->startAngle, v.segs->endAngle);
             }
             break;
         }

@@ -253,12 +253,34 @@ TEST_F(ImportTest, EllipticArcIsJoinedAtItsOwnEnds) {
     ASSERT_EQ(f.size(), 3u);
     EXPECT_EQ(f[0]->type, VECT_LINE);
     EXPECT_EQ(f[0]->pathFlag, PATH_EMPTY);
-    EXPECT_NEAR(f[0]->segs->endX, 20, 1e-6);
-    EXPECT_NEAR(f[0]->segs->endY, 0, 1e-6);
+    // The arc starts at 360 degrees, which the program's degree factor puts a hair off (20, 0).
+    EXPECT_NEAR(f[0]->segs->endX, 20, 1e-5);
+    EXPECT_NEAR(f[0]->segs->endY, 0, 1e-5);
     EXPECT_EQ(f[1]->type, VECT_EARC);
     EXPECT_EQ(f[2]->type, VECT_LINE);
     EXPECT_EQ(f[2]->pathFlag, PATH_CUT);
     EXPECT_NEAR(importState().orderX, -5, 1e-12);
+}
+
+TEST_F(ImportTest, EllipticArcCandidateIsTheConvertedArcsOwnEnds) {
+    // Library sweeps of both signs (-90 and +90 degrees from library angle 0 on an ellipse of
+    // A 20, B 10): the jump ends where the converted arc starts, the order stands at its end.
+    for (const double sweepDeg : {-90.0, 90.0}) {
+        test::resetGlobals();
+        settings().chinese = false;
+        ASSERT_TRUE(importDxf([&] {
+            return libGroups(
+                {{test::libElliptic(-20, -10, 20, 10, 0, 0, sweepDeg * test::kLibRad)}});
+        }));
+        const auto f = figures(doc.importGroups);
+        ASSERT_EQ(f.size(), 2u) << sweepDeg;
+        ASSERT_EQ(f[1]->type, VECT_EARC);
+        const Point s = figureStart(*f[1]), e = figureEnd(*f[1]);
+        EXPECT_NEAR(f[0]->segs->endX, s.x, 1e-9) << sweepDeg;
+        EXPECT_NEAR(f[0]->segs->endY, s.y, 1e-9) << sweepDeg;
+        EXPECT_NEAR(importState().orderX, e.x, 1e-9) << sweepDeg;
+        EXPECT_NEAR(importState().orderY, e.y, 1e-9) << sweepDeg;
+    }
 }
 
 TEST_F(ImportTest, UnknownAndUnconvertedKinds) {
