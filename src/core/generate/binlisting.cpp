@@ -39,7 +39,8 @@ void defaultName(BinValues& v, BinKey k, const char* name) {
 
 class ListingSink : public BinRecordSink {
 public:
-    ListingSink(std::string& text, const BinValues& v, Ui& ui) : text_(text), v_(v), ui_(ui) {}
+    ListingSink(std::string& text, const BinValues& v, Ui& ui)
+        : text_(text), v_(v), ui_(ui), absolute_(isAbsoluteMove(v[BinKey::m_FileMove])) {}
 
     void straight(double x, double y) override {
         line2(v_[BinKey::m_LineName], x, y);
@@ -59,7 +60,16 @@ public:
     void circlePoints(Point through, Point end) override {
         // The end point's line carries the counter-clockwise name, whatever the record's code.
         line2(v_[BinKey::m_CircCenName], through.x, through.y);
-        line2(v_[BinKey::m_CircCCWName], end.x, end.y);
+        if (absolute_) {
+            line2(v_[BinKey::m_CircCCWName], end.x, end.y);
+        } else {
+            // Relative: the end is level with the start; its Y shows as a plain 0.
+            text_ += "\r\n";
+            text_ += v_[BinKey::m_CircCCWName];
+            text_ += " X:";
+            appendFixed3(text_, end.x);
+            text_ += "  Y:0.000";
+        }
         binFormat().binRecordCount += 2;
     }
     void arcPoints(Point middle, Point end) override {
@@ -96,6 +106,7 @@ private:
     std::string& text_;
     const BinValues& v_;
     Ui& ui_;
+    bool absolute_;
 };
 
 }  // namespace

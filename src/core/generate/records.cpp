@@ -197,8 +197,7 @@ private:
         if (l_.absolute) {
             sink_.circlePoints(position(through), position(end));
         } else {
-            // The end lies level with the start: its Y offset is written as a plain 0.
-            sink_.circlePoints(offset(start, through), {l_.sx * (end.x - start.x), 0.0});
+            sink_.circlePoints(offset(start, through), offset(start, end));
         }
     }
 

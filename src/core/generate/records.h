@@ -41,7 +41,8 @@ public:
     // Single-array circle: centre (or its offset from the start) and radius; `clockwise` is the
     // direction as written, after mirroring.
     virtual void circle(bool clockwise, double x, double y, double r) = 0;
-    // Multi-array circle: the through point and the end point (two records).
+    // Multi-array circle: the through point and the end point (two records). In relative mode
+    // the end lies level with the start, so its Y offset is a zero carrying the mirror's sign.
     virtual void circlePoints(Point through, Point end) = 0;
     // Unsplit arc: the middle point and the end point (two records).
     virtual void arcPoints(Point middle, Point end) = 0;

@@ -217,6 +217,19 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
     EXPECT_EQ(doc.binData[10 + 4], 5);  // end point: the clockwise circle code
     EXPECT_EQ(doc.binData[110 + 4], 5);
     EXPECT_EQ(doc.binData[210 + 4], 4);
+
+    // Relative multi-array under a mirrored Y: the end's Y offset is the level difference with
+    // the mirror's sign (-0 in the data), while the listing shows a plain 0.
+    useFormat("rel4", fourAxisPreset(), {{BinKey::m_FileMove, "Relative motion"}});
+    settings().originSide = "1";
+    listing = build();
+    EXPECT_NE(listing.find("\r\nG05 X:2.000  Y:-2.000\r\nG03 X:4.000  Y:0.000"),
+              std::string::npos)
+        << listing;
+    ASSERT_TRUE(built);
+    EXPECT_EQ(doc.binData[110 + 4], 4);
+    EXPECT_EQ(doc.binData[210 + 4], 0);
+    EXPECT_TRUE(std::signbit(doc.binData[210 + 4]));
 }
 
 TEST_F(BinDataTest, GroupsStartWhereTheirFirstFigureStarts) {
