@@ -291,7 +291,8 @@ bool Reader::parse(std::string_view text) {
         if (!token(takeToken(), c)) return false;
     }
     // The end of the text ends its last line, so a last line without a line end keeps its value.
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+    // A lone CR is no line end: it may sit inside a comment and leave the last value pending.
+    if (!text.empty() && text.back() != '\n') {
         comment_ = false;
         if (key_ >= kBase && key_ <= kDecel) key_ = kNone;
         if (!token(takeToken(), '\n')) return false;

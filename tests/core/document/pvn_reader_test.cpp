@@ -153,6 +153,8 @@ const Case kCases[] = {
      "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n CLOCKWISE 1\r\n RADIUS 5", kHead + kCirc + "1"},
     {"a last line ending in a comment keeps its value",
      "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS 5\r\n CLOCKWISE 1/ cw", kHead + kCirc + "1"},
+    {"a last line ending in a comment and a lone CR keeps its value",
+     "[COVERAGE]\r\n[LINE]\r\n Final 1, 2/ end\r", kHead + "\r\n[LINE]\r\n Final 1.00, 2.00"},
     {"a last coordinate line cut short still fails", "[COVERAGE]\r\n[LINE]\r\n Final 1", "FAIL"},
     {"a text ending in a line end reads as it always did",
      "[COVERAGE]\r\n[LINE]\r\n Final 1, 2\n Final\n", kHead + "\r\n[LINE]\r\n Final 1.00, 2.00"},
