@@ -193,6 +193,11 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
         return d;
     };
     auto exceeds = [&](std::int64_t e) { return maxDeviation(e) > p; };
+    // The direction from S to sample c lies within a right angle of the direction to S + 1.
+    auto turnedAtMostRightAngle = [&](std::int64_t s0, std::int64_t c) {
+        const P2 a = at(s0), n = at(s0 + 1), b = at(c);
+        return (b.x - a.x) * (n.x - a.x) + (b.y - a.y) * (n.y - a.y) >= 0;
+    };
 
     while (true) {
         if (s + 1 >= last) {
@@ -238,6 +243,19 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
                     (exceeds(mid) ? hi : lo) = mid;
                 }
                 e = hi - 1;
+            }
+            // The search holds only while the deviation grows with the candidate, which is sure
+            // as long as the chord has turned at most a right angle from S's first neighbour.
+            // Past that (round a sharp end of a thin ellipse) a far chord can pass close to the
+            // end again: then every candidate is tried in turn, the first too far one decides.
+            if (!turnedAtMostRightAngle(s, e == last ? last : e + 1)) {
+                e = last;
+                for (std::int64_t c = s + 3; c <= last; ++c) {
+                    if (exceeds(c)) {
+                        e = c - 1;
+                        break;
+                    }
+                }
             }
         }
         emit(s, e);

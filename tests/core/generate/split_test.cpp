@@ -276,11 +276,12 @@ TEST(SplitEllipse, FastSearchPicksTheSamePiecesAsTheRuleStepByStep) {
         double rot;
         int cw;
     };
+    // The last case is thin: past its sharp end a long chord passes close to that end again.
     const std::vector<Case> cases = {
-        {10, 5, 0.05f, 0, 0},    {3, 2, 0.01f, 0, 1},       {5, 1, 0.02f, 120, 0},
-        {4, 3.9, 0.005f, 45, 1}, {2, 0.5, 0.1f, 100, 1},    {6, 0.3, 0.05f, 0, 0},
-        {1, 2, 0.05f, 0, 0},     {0.1, 0.05, 0.001f, 0, 2}, {7, 6, 0.001f, 200, 2},
-        {12, 5, 0.05f, 90, 1},
+        {10, 5, 0.05f, 0, 0},    {3, 2, 0.01f, 0, 1},         {5, 1, 0.02f, 120, 0},
+        {4, 3.9, 0.005f, 45, 1}, {2, 0.5, 0.1f, 100, 1},      {6, 0.3, 0.05f, 0, 0},
+        {1, 2, 0.05f, 0, 0},     {0.1, 0.05, 0.001f, 0, 2},   {7, 6, 0.001f, 200, 2},
+        {12, 5, 0.05f, 90, 1},   {4.4, 0.066, 0.058f, 45, 2},
     };
     for (const Case& c : cases) {
         Fig e(VECT_ELLIPSE);
