@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <iostream>
 
 #include "app/settings.h"
+#include "cli.h"
 #include "document/doc.h"
 #include "document/state.h"
 #include "generate/bindata.h"
@@ -16,19 +18,6 @@
 #include "generate/binlisting.h"
 
 namespace {
-
-class QuietUi : public pv::Ui {
-public:
-    pv::Answer messageBox(const std::string& text, pv::Buttons) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return pv::Answer::Ok;
-    }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
-    void requestRepaint() override {}
-};
 
 }  // namespace
 
@@ -58,7 +47,7 @@ int main(int argc, char** argv) {
     doc.groups->vects = v;
     pv::importState().groupCount = 1;
 
-    QuietUi ui;
+    pv::cli::CliUi ui(std::cerr);  // messages to standard error
     for (const char* move : {"Absolute motion", "Relative motion"}) {
         pv::binFormat().format = pv::orbelPreset();
         pv::binFormat().format[pv::BinKey::m_FileMove] = move;

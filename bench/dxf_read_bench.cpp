@@ -16,27 +16,16 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <iostream>
 
 #include "app/settings.h"
+#include "cli.h"
 #include "cad/import.h"
 #include "document/doc.h"
 #include "document/import.h"
 #include "document/state.h"
 
 namespace {
-
-class QuietUi : public pv::Ui {
-public:
-    pv::Answer messageBox(const std::string& text, pv::Buttons) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        return pv::Answer::Ok;
-    }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
-    void requestRepaint() override {}
-};
 
 class Writer {
 public:
@@ -193,7 +182,7 @@ int main(int argc, char** argv) {
     std::printf("peak resident memory: %.1f MB (%.1f x the file; %.1f MB before reading)\n",
                 peakKb() / 1024.0, peakKb() / 1024.0 / (mb * 1e6 / 1048576.0), base / 1024.0);
     if (full) {
-        QuietUi ui;
+        pv::cli::CliUi ui(std::cerr);  // messages to standard error
         pv::CDezavaduvuDoc doc;
         auto t0 = std::chrono::steady_clock::now();
         pv::importFile(doc, pv::ImportKind::Dxf, path, ui);

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <iostream>
 
 #include "app/settings.h"
+#include "cli.h"
 #include "cad/records.h"
 #include "document/doc.h"
 #include "document/state.h"
@@ -17,16 +19,6 @@
 #include "generate/split.h"
 
 namespace {
-
-class QuietUi : public pv::Ui {
-public:
-    pv::Answer messageBox(const std::string&, pv::Buttons) override { return pv::Answer::Ok; }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
-    void requestRepaint() override {}
-};
 
 // Wall time, and the processor time of this process: other jobs on a shared machine inflate the
 // first, not the second.
@@ -72,7 +64,7 @@ int main() {
     {
         pv::CDezavaduvuDoc doc;
         buildZigzags(doc, 1000, 1000);
-        QuietUi ui;
+        pv::cli::CliUi ui(std::cerr);  // messages to standard error
         const Timer t;
         const std::string text = pv::GenerateBasic(doc, ui);
         std::printf("Basic, 1,000,000 straight pieces: %.3f s wall, %.3f s cpu (%zu bytes)\n",

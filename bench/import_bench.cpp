@@ -22,9 +22,11 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <iostream>
 
 #include "app/runstate.h"
 #include "app/settings.h"
+#include "cli.h"
 #include "cad/import.h"
 #include "document/doc.h"
 #include "document/import.h"
@@ -32,20 +34,6 @@
 #include "document/state.h"
 
 namespace {
-
-class QuietUi : public pv::Ui {
-public:
-    int messages = 0;
-    pv::Answer messageBox(const std::string&, pv::Buttons) override {
-        ++messages;
-        return pv::Answer::Ok;
-    }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
-    void requestRepaint() override {}
-};
 
 // CPU time of the process: on a machine shared with other work it shows what the import itself
 // costs, where the wall clock also counts the waits for a core.
@@ -197,7 +185,7 @@ int main(int argc, char** argv) {
         pv::drawing().reset();
         pv::importState().reset();
         pv::settings().chinese = false;
-        QuietUi ui;
+        pv::cli::CliUi ui(std::cerr);  // messages to standard error
         last.reset();
         last = std::make_unique<pv::CDezavaduvuDoc>();
         pv::CDezavaduvuDoc& doc = *last;

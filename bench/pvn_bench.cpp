@@ -7,25 +7,14 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <iostream>
 
 #include "app/settings.h"
+#include "cli.h"
 #include "document/pvn.h"
 #include "document/state.h"
 
 namespace {
-
-class QuietUi : public pv::Ui {
-public:
-    pv::Answer messageBox(const std::string& text, pv::Buttons) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return pv::Answer::Ok;
-    }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
-    void requestRepaint() override {}
-};
 
 // 100 groups of 100 polylines of 100 points, plus a circle and an arc in every group.
 void buildDrawing(pv::CDezavaduvuDoc& doc) {
@@ -102,7 +91,7 @@ int main() {
     const std::string text = doc.text;
     const double mb = static_cast<double>(text.size()) / 1e6;
 
-    QuietUi ui;
+    pv::cli::CliUi ui(std::cerr);  // messages to standard error
     pv::CDezavaduvuDoc target;
     bool ok = true;
     const double readS = bestSeconds(5, [&] { ok = pv::readPvn(target, text, ui) && ok; });
