@@ -28,6 +28,16 @@ int hexValue(unsigned char c) {
 
 // [sign] digits [. digits] [e|E [sign] digits], or radix form base#digits. Read without the C
 // locale, which a front end may have set to a decimal comma.
+bool lastNumbers(const std::vector<Token>& stack, std::size_t n, double* out) {
+    if (stack.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Token& t = stack[stack.size() - n + i];
+        if (t.kind != Token::Number) return false;
+        out[i] = t.number;
+    }
+    return true;
+}
+
 double parseNumber(std::string_view t, bool& ok) {
     ok = false;
     std::size_t i = 0;

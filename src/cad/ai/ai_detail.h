@@ -48,6 +48,10 @@ private:
 
 double parseNumber(std::string_view text, bool& ok);
 
+// The last `n` operands of `stack` as numbers into `out`; false when there are fewer or one is
+// not a number.
+bool lastNumbers(const std::vector<Token>& stack, std::size_t n, double* out);
+
 // One painted piece of a subpath: a straight line (p3 only) or a cubic (p1, p2, p3), starting at
 // the previous piece's end.
 struct Piece {

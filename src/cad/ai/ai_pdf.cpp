@@ -90,7 +90,7 @@ private:
     std::string decode(QPDFObjectHandle stream);
     void run(const std::string& data, QPDFObjectHandle resources, int depth);
     void op(std::string_view name, Lexer& lex, QPDFObjectHandle resources, int depth);
-    bool numbers(std::size_t n, double* out) const;
+    bool numbers(std::size_t n, double* out) const { return lastNumbers(stack_, n, out); }
     void paint(bool close, bool painted);
     void doXObject(const std::string& name, QPDFObjectHandle resources, int depth);
     void beginMarked(QPDFObjectHandle resources);
@@ -172,15 +172,6 @@ void PdfReader::run(const std::string& data, QPDFObjectHandle resources, int dep
     }
 }
 
-bool PdfReader::numbers(std::size_t n, double* out) const {
-    if (stack_.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Token& t = stack_[stack_.size() - n + i];
-        if (t.kind != Token::Number) return false;
-        out[i] = t.number;
-    }
-    return true;
-}
 
 void PdfReader::op(std::string_view name, Lexer& lex, QPDFObjectHandle resources, int depth) {
     double v[6];

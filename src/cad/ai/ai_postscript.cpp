@@ -61,7 +61,7 @@ private:
     void skipBlock(const Block& b);
     void skipText();
     void op(std::string_view name);
-    bool numbers(std::size_t n, double* out);
+    bool numbers(std::size_t n, double* out) const { return lastNumbers(stack_, n, out); }
     void paint(bool close, bool painted);
     void endCompound();
     void beginLayer();
@@ -195,15 +195,6 @@ void PsReader::skipText() {
     }
 }
 
-bool PsReader::numbers(std::size_t n, double* out) {
-    if (stack_.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Token& t = stack_[stack_.size() - n + i];
-        if (t.kind != Token::Number) return false;
-        out[i] = t.number;
-    }
-    return true;
-}
 
 void PsReader::op(std::string_view name) {
     double v[6];
