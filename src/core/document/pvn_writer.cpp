@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "app/settings.h"
@@ -34,9 +33,9 @@ public:
             len_ += static_cast<std::size_t>(end - p);
             return;
         }
-        char big[400];
-        int n = std::snprintf(big, sizeof big, "%.2lf", v);
-        if (n > 0) raw(std::string_view(big, static_cast<std::size_t>(n)));
+        std::string rare;  // not finite, or too large for the fast path
+        appendFixed(rare, v, 2);
+        raw(rare);
     }
     void integer(std::int32_t v) {
         reserve(16);
