@@ -21,7 +21,13 @@ public:
     std::optional<std::string> fileDialog(FileDialog& dialog) override;
     void setStatus(int, const std::string&) override {}
     void setTitle(const std::string&) override {}
-    bool runDialog(DialogModel&) override { return false; }
+    bool runDialog(CAboutDlg&) override { return false; }
+    bool runDialog(CSet&) override { return false; }
+    bool runDialog(COrgin&) override { return false; }
+    bool runDialog(CSetUnit&) override { return false; }
+    bool runDialog(CSetBinDlg&) override { return false; }
+    bool runDialog(CBinDlgEdit&) override { return false; }
+    bool runDialog(CBinNameDlg&) override { return false; }
     void requestRepaint() override {}
 
     int messageCount = 0;  // message boxes shown so far

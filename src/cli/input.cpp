@@ -1,18 +1,12 @@
 #include "input.h"
 
 #include "app/settings.h"
+#include "document/formats.h"
 #include "document/import.h"
 
 namespace pv::cli {
 
 namespace {
-
-std::string extensionOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return path.substr(dot + 1);
-}
 
 int refuse(Session& session) {
     session.ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
@@ -23,16 +17,15 @@ int refuse(Session& session) {
 
 int loadInputs(Session& session, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
-        const std::string ext = extensionOf(path);
-        if (ext == "pvn") {
+        const FileFormat* format = formatOfPath(path);
+        if (!format) return refuse(session);
+        if (format->kind == FileFormat::Kind::Drawing) {
             if (!session.openFile(path)) return 2;
-        } else if (ext == "dxf" || ext == "PLT" || ext == "plt" || ext == "ai") {
+        } else {
             // IMPORT BRANCH: imported as after the Import command's file dialog, so a second
             // input adds to the drawing. The unit dialog is answered Cancel here: the PLT unit
             // comes from --plot-unit. A file that yields nothing stops the run.
             if (!importPath(session.viewDoc, path, session.ui)) return 2;
-        } else {
-            return refuse(session);
         }
     }
     return 0;

@@ -5,13 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/dialogs.h"
 #include "app/runstate.h"
 #include "app/settings.h"
 #include "app/texts.h"
+#include "document/import.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
+#include "generate/settings_dialog.h"
 #include "view/origin.h"
+#include "view/origin_dialog.h"
 
 namespace pv::test {
 
@@ -22,7 +26,8 @@ Answer FakeUi::messageBox(const std::string& text, Buttons buttons) {
         answers.pop_front();
         return a;
     }
-    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes : Answer::Ok;
+    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes
+                                                                          : Answer::Ok;
 }
 
 std::optional<std::string> FakeUi::fileDialog(FileDialog& dialog) {
@@ -38,14 +43,42 @@ void FakeUi::setStatus(int pane, const std::string& text) {
     if (pane == 0) statusHistory.push_back(text);
 }
 
-void FakeUi::setTitle(const std::string& title) { titles.push_back(title); }
+void FakeUi::setTitle(const std::string& title) {
+    titles.push_back(title);
+}
 
-bool FakeUi::runDialog(DialogModel& model) {
+bool FakeUi::runDialog(CAboutDlg& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CSet& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(COrgin& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CSetUnit& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CSetBinDlg& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CBinDlgEdit& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CBinNameDlg& model) {
+    return runAny(model);
+}
+
+bool FakeUi::runAny(DialogModel& model) {
     dialogNames.push_back(model.dialogName());
     if (dialogs.empty()) return false;
     auto d = dialogs.front();
     dialogs.pop_front();
-    return d(model);
+    if (!d(model)) return false;
+    std::string refusal = model.check();
+    if (refusal.empty()) return true;
+    refusals.push_back(refusal);
+    return false;
 }
 
 namespace {
@@ -57,7 +90,17 @@ std::string penText(const Pen& p) {
 }
 }  // namespace
 
-void RecordingCanvas::setPen(const Pen& pen) { calls.push_back(penText(pen)); }
+void RecordingCanvas::setPen(const Pen& p) {
+    pen = p;
+    calls.push_back(penText(p));
+}
+void RecordingCanvas::polyline(const ScreenPoint* points, std::size_t count) {
+    std::string t = "poly";
+    for (std::size_t i = 0; i < count; ++i)
+        t += " " + std::to_string(points[i].x) + "," + std::to_string(points[i].y);
+    calls.push_back(t);
+    polylines.push_back({pen, std::vector<ScreenPoint>(points, points + count)});
+}
 void RecordingCanvas::moveTo(int x, int y) {
     calls.push_back("move " + std::to_string(x) + " " + std::to_string(y));
 }
@@ -69,9 +112,9 @@ void RecordingCanvas::ellipse(int l, int t, int r, int b) {
                     std::to_string(r) + " " + std::to_string(b));
 }
 void RecordingCanvas::fillRect(int l, int t, int r, int b, Color c) {
-    calls.push_back("fill " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) +
-                    " " + std::to_string(b) + " " + std::to_string(c.r) + "," + std::to_string(c.g) +
-                    "," + std::to_string(c.b));
+    calls.push_back("fill " + std::to_string(l) + " " + std::to_string(t) + " " +
+                    std::to_string(r) + " " + std::to_string(b) + " " + std::to_string(c.r) + "," +
+                    std::to_string(c.g) + "," + std::to_string(c.b));
 }
 
 void resetGlobals() {
@@ -109,6 +152,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace pv::test

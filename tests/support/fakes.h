@@ -37,8 +37,21 @@ public:
     std::optional<std::string> fileDialog(FileDialog& dialog) override;
     void setStatus(int pane, const std::string& text) override;
     void setTitle(const std::string& title) override;
-    bool runDialog(DialogModel& model) override;
+    bool runDialog(CAboutDlg& model) override;
+    bool runDialog(CSet& model) override;
+    bool runDialog(COrgin& model) override;
+    bool runDialog(CSetUnit& model) override;
+    bool runDialog(CSetBinDlg& model) override;
+    bool runDialog(CBinDlgEdit& model) override;
+    bool runDialog(CBinNameDlg& model) override;
     void requestRepaint() override { ++repaints; }
+
+    // Every dialog: records its name, then the next queued answer (which may edit the model)
+    // decides; with none queued the dialog is cancelled. When the answer says OK, the model's
+    // check() runs as a front end runs it: a refusal is recorded in `refusals` and counts as
+    // Cancel, as if the user gave up after the message.
+    bool runAny(DialogModel& model);
+    std::vector<std::string> refusals;
 
     std::string title() const { return titles.empty() ? std::string() : titles.back(); }
 };
@@ -48,9 +61,19 @@ public:
     std::vector<std::string> calls;  // e.g. "pen 0 1 255,0,0", "move 1 2", "line 3 4"
     Size size{800, 600};
 
+    // Every polyline as drawn, with the pen in force, beside its text in `calls`
+    // ("poly x,y x,y ...").
+    struct Polyline {
+        Pen pen;
+        std::vector<ScreenPoint> points;
+    };
+    std::vector<Polyline> polylines;
+    Pen pen;  // the pen in force
+
     void setPen(const Pen& pen) override;
     void moveTo(int x, int y) override;
     void lineTo(int x, int y) override;
+    void polyline(const ScreenPoint* points, std::size_t count) override;
     void ellipse(int left, int top, int right, int bottom) override;
     void fillRect(int left, int top, int right, int bottom, Color color) override;
     Size clientSize() const override { return size; }

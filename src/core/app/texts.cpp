@@ -271,3 +271,16 @@ std::vector<std::string> allTextKeys() {
 }
 
 }  // namespace pv
+
+#include "platform/ports.h"
+
+namespace pv {
+
+std::string DialogModel::title() const {
+    return dialogTitle(dialogName());
+}
+std::string DialogModel::text(int control) const {
+    return dialogText(dialogName(), control);
+}
+
+}  // namespace pv

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/dialogs.h"
 #include "app/runstate.h"
 #include "app/settings.h"
 #include "document/model.h"
@@ -335,8 +336,7 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
 // Places a group in file order; `scale` turns a library coordinate into drawing units and
 // `allowed` says which kinds the format converts.
 template <class Scale>
-void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale,
-                      bool allowBezier) {
+void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale, bool allowBezier) {
     ImportState& st = importState();
     Extents& ext = drawing().extents;
     const std::int32_t kind = Plotvane_GetItemType(libGroup.vects);
@@ -487,19 +487,9 @@ double importTolerance(ImportKind kind) {
 }
 
 bool importKindOf(const std::string& path, ImportKind& kind) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string ext = name.substr(dot + 1);
-    if (ext == "dxf") {
-        kind = ImportKind::Dxf;
-    } else if (ext == "PLT" || ext == "plt") {
-        kind = ImportKind::Plt;
-    } else if (ext == "ai") {
-        kind = ImportKind::Ai;
-    } else {
-        return false;
-    }
+    const FileFormat* f = formatOfPath(path);
+    if (!f || f->kind != FileFormat::Kind::Import) return false;
+    kind = f->import;
     return true;
 }
 
@@ -578,11 +568,19 @@ bool importFile(CDezavaduvuDoc& doc, ImportKind kind, const std::string& path, U
     return importItems(doc, kind, items, report, ui);
 }
 
+std::string CSetUnit::check() {
+    double v = 0;
+    if (!parseNumber(valueText, v) || !std::isfinite(v)) return enterNumberText();
+    if (v <= 0) return say("请输入一个大于0的数字。", "Please enter a number greater than 0.");
+    value = v;
+    return {};
+}
+
 void askPlotUnit(Ui& ui) {
     CSetUnit dialog;
     if (!ui.runDialog(dialog)) return;
-    // A zero or non-finite divisor would turn every coordinate into inf or NaN.
-    if (!std::isfinite(dialog.value) || dialog.value == 0) return;
+    // A zero, negative or non-finite divisor would turn every coordinate into inf or NaN.
+    if (!std::isfinite(dialog.value) || dialog.value <= 0) return;
     settings().plotUnit = dialog.value;
 }
 
@@ -592,7 +590,7 @@ bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const Impo
         ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
-    if (kind == ImportKind::Plt) askPlotUnit(ui);
+    if (formatOfPath(path)->units == FileFormat::Units::PlotUnit) askPlotUnit(ui);
     DrawingState& dr = drawing();
     std::string previous = dr.sourcePath;
     std::error_code ec;

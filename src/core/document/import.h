@@ -11,11 +11,10 @@
 
 #include "cad/import.h"
 #include "document/doc.h"
+#include "document/formats.h"
 #include "platform/ports.h"
 
 namespace pv {
-
-enum class ImportKind { Dxf, Plt, Ai };
 
 // The library's reading of one file: returns its ring of groups (owned by the caller from then
 // on) or null, and says in `report` what it passed over.
@@ -49,7 +48,12 @@ bool importFile(CDezavaduvuDoc& doc, ImportKind kind, const std::string& path, U
 class CSetUnit : public DialogModel {
 public:
     static constexpr int kEditId = 1030;
+    static constexpr int kCaptioned[] = {1032, 1};
     std::string dialogName() const override { return "SETUNIT"; }
+    // Refuses an edit that is no number, not finite, or not above 0: a divisor like that would
+    // turn every coordinate into inf or NaN. Sets `value`.
+    std::string check() override;
+    std::string valueText = "1016";  // edit 1030 as typed
     double value = 1016;
 };
 

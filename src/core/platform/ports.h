@@ -3,6 +3,7 @@
 // front end implements and the tests script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,10 +17,10 @@ enum class Answer { Ok, Cancel, Yes, No };
 struct FileDialog {
     bool save = false;
     std::string filter;
-    std::string defaultExt;     // without the dot; added when the typed name has none
-    std::string proposedName;   // initial file name
+    std::string defaultExt;    // without the dot; added when the typed name has none
+    std::string proposedName;  // initial file name
     bool overwritePrompt = false;
-    int filterIndex = 1;        // 1-based filter shown first; the chosen one comes back here
+    int filterIndex = 1;  // 1-based filter shown first; the chosen one comes back here
 };
 
 // A modal dialog's state lives in a model object on the core side (its copies, captions and
@@ -28,7 +29,26 @@ class DialogModel {
 public:
     virtual ~DialogModel() = default;
     virtual std::string dialogName() const = 0;  // e.g. "SET", "SETUNIT", "BINNAME"
+    // Caption and control texts from the text tables in the language in force, read each time
+    // the dialog opens: "IDD_<name>_DIALOG_TITLE" and "IDD_<name>_DIALOG_<control>".
+    virtual std::string title() const;
+    virtual std::string text(int control) const;
+    // Called by the front end when the user presses OK, after the edits are written back into
+    // the model: empty when the values may be taken, else the message to show in a message box
+    // while the dialog stays open.
+    virtual std::string check() { return {}; }
 };
+
+// The dialog models. Ui runs each through its own call, so a front end that lacks one of them
+// does not compile. A new dialog: declare its model here, add its runDialog below and implement
+// it in every Ui (the Qt front end, the command line, the test fake).
+class CAboutDlg;    // About box (57664)
+class CSet;         // motion settings (32800)
+class COrgin;       // origin coordinates (32801)
+class CSetUnit;     // drawing unit of a PLT import
+class CSetBinDlg;   // Bin format list (32884)
+class CBinDlgEdit;  // Bin format editor
+class CBinNameDlg;  // Bin format name
 
 class Ui {
 public:
@@ -39,8 +59,16 @@ public:
     // pane 0: messages and prompts, 1: controller link, 2: cursor coordinates.
     virtual void setStatus(int pane, const std::string& text) = 0;
     virtual void setTitle(const std::string& title) = 0;
-    // Runs a modal dialog on `model`; true for OK, false for Cancel.
-    virtual bool runDialog(DialogModel& model) = 0;
+    // Each runs a modal dialog on its model; true for OK, false for Cancel. The model holds the
+    // captions and the values; the front end shows them, writes the user's edits back into the
+    // model and calls the model's own checks before it accepts OK.
+    virtual bool runDialog(CAboutDlg& model) = 0;
+    virtual bool runDialog(CSet& model) = 0;
+    virtual bool runDialog(COrgin& model) = 0;
+    virtual bool runDialog(CSetUnit& model) = 0;
+    virtual bool runDialog(CSetBinDlg& model) = 0;
+    virtual bool runDialog(CBinDlgEdit& model) = 0;
+    virtual bool runDialog(CBinNameDlg& model) = 0;
     virtual void requestRepaint() = 0;
 };
 
@@ -63,12 +91,26 @@ struct Size {
     int height = 0;
 };
 
+// A point in window pixels. Laid out as two ints, like QPoint, so a front end may hand an
+// array of them to its painter as it is.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// Where rendering and the simulation draw. Coordinates are logical window pixels with (0, 0) at
+// the top left; a front end on a high-density screen scales them and the pen widths itself.
 class Canvas {
 public:
     virtual ~Canvas() = default;
     virtual void setPen(const Pen& pen) = 0;
     virtual void moveTo(int x, int y) = 0;
     virtual void lineTo(int x, int y) = 0;
+    // Connected lines through `count` points with the current pen, in one call; a dash pattern
+    // runs on across the corners. Neither uses nor moves the current position of moveTo/lineTo.
+    // Fewer than two points draw nothing.
+    virtual void polyline(const ScreenPoint* points, std::size_t count) = 0;
     // Outline of the ellipse inside the box (left, top, right, bottom); hollow.
     virtual void ellipse(int left, int top, int right, int bottom) = 0;
     virtual void fillRect(int left, int top, int right, int bottom, Color color) = 0;

@@ -452,23 +452,29 @@ TEST_F(ImportTest, PlotUnitDialog) {
     EXPECT_EQ(settings().plotUnit, 1016);
     EXPECT_EQ(drawing().extents.maxX, 1);
 
-    // Confirmed: the dialog opens on 1016 and OK sets the unit; a zero is not taken.
-    double shown = 0;
+    // Confirmed: the dialog opens on 1016 and OK sets the unit.
+    std::string shown;
     ui.dialogs.push_back([&](DialogModel& m) {
         auto& unit = dynamic_cast<CSetUnit&>(m);
-        shown = unit.value;
-        unit.value = 40;
-        return true;
-    });
-    ui.dialogs.push_back([](DialogModel& m) {
-        dynamic_cast<CSetUnit&>(m).value = 0;
+        shown = unit.valueText;
+        unit.valueText = "40";
         return true;
     });
     ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
-    EXPECT_EQ(shown, 1016);
+    EXPECT_EQ(shown, "1016");
     EXPECT_EQ(settings().plotUnit, 40);
-    ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
-    EXPECT_EQ(settings().plotUnit, 40);
+
+    // Zero, negative, non-finite and non-numeric units are refused in the dialog itself.
+    for (const char* bad : {"0", "-5", "nan", "inf", "", "12abc"}) {
+        ui.refusals.clear();
+        ui.dialogs.push_back([bad](DialogModel& m) {
+            dynamic_cast<CSetUnit&>(m).valueText = bad;
+            return true;
+        });
+        ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
+        EXPECT_EQ(ui.refusals.size(), 1u) << bad;
+        EXPECT_EQ(settings().plotUnit, 40) << bad;
+    }
 }
 
 TEST_F(ImportTest, ImportCommand) {

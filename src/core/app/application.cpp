@@ -1,0 +1,335 @@
+#include "app/application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/dialogs.h"
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "document/formats.h"
+#include "document/import.h"
+#include "document/state.h"
+#include "generate/binformat.h"
+#include "generate/export.h"
+#include "generate/settings_dialog.h"
+#include "platform/settings_store.h"
+
+namespace pv {
+
+namespace {
+
+constexpr std::size_t kRecentValueBuffer = 4096;
+
+std::string recentValueName(std::size_t i) {
+    return "Plotvane_Recent" + std::to_string(i + 1);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string CommandRow::captionKey() const {
+    return "IDD_MENU_" + std::to_string(id);
+}
+
+std::string CommandRow::caption() const {
+    return captionOverride ? captionOverride() : lookupText(captionKey());
+}
+
+CommandRow* CommandTable::find(int id) {
+    for (CommandRow& r : rows_)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+const CommandRow* CommandTable::find(int id) const {
+    for (const CommandRow& r : rows_)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+void CommandTable::setHandler(int id, std::function<void()> handler,
+                              std::function<bool()> enabled) {
+    CommandRow* r = find(id);
+    if (!r) return;
+    r->handler = std::move(handler);
+    if (enabled) r->enabled = std::move(enabled);
+}
+
+std::string helpPagePath(int command) {
+    const char* env = std::getenv("PLOTVANE_DOC_DIR");
+    const std::string dir = env && env[0] ? env : PLOTVANE_DOC_DIR;
+    return dir + (command == kCmdPvnHelp ? "/pvn-format.html" : "/user-guide.html");
+}
+
+CDezavaduvuApp::CDezavaduvuApp(Ui& ui) : ui_(ui), session_(ui), view_(session_.viewDoc, ui) {
+    session_.resetView = [this] { view_.resetForRedraw(); };
+    setImportViewReset([this] { view_.resetForImport(); });
+    buildCommands();
+}
+
+CDezavaduvuApp::~CDezavaduvuApp() {
+    setImportViewReset({});
+}
+
+void CDezavaduvuApp::afterModelChange() {
+    view_.drawingChanged();
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuApp::language(bool chinese) {
+    LanguageChange c = runLanguageCommand(chinese, ui_, linkStatusId);
+    if (hooks.languageChanged) hooks.languageChanged(c);
+}
+
+void CDezavaduvuApp::buildCommands() {
+    Session& s = session_;
+    CDezavaduvuView& v = view_;
+    auto notSimulating = [] { return !runState().simulating; };
+
+    // Handlers by command number; the rows themselves follow the menu resource.
+    struct Handling {
+        int id;
+        std::function<void()> handler;
+        std::function<bool()> enabled;
+        std::function<bool()> checked;
+    };
+    const std::vector<Handling> handling = {
+        {kCmdNew,
+         [this, &s] {
+             if (s.newDocument()) afterModelChange();
+         },
+         {},
+         {}},
+        {kCmdOpen,
+         [this, &s] {
+             if (s.open()) afterModelChange();
+         },
+         {},
+         {}},
+        {kCmdSave, [&s] { s.save(); }, {}, {}},
+        {kCmdSaveAs, [&s] { s.saveAs(); }, {}, {}},
+        {kCmdImport,
+         [this, &s] {
+             importCommand(s.viewDoc, ui_);
+             afterModelChange();
+         },
+         notSimulating,
+         {}},
+        {kCmdExport, [&s, this] { exportCommand(s.viewDoc, ui_); }, notSimulating, {}},
+        {kCmdTableExport, [] {}, {}, {}},
+        {kCmdExit,
+         [this] {
+             if (closeRequest() && hooks.quit) hooks.quit();
+         },
+         {},
+         {}},
+        {kCmdConnect, [] {}, {}, {}},
+        {kCmdDisconnect, [] {}, {}, {}},
+        {kCmdDownload, [] {}, {}, {}},
+        {kCmdOriginCorner, [&v] { v.originAtCorner(); }, {}, {}},
+        {kCmdOriginCentre, [&v] { v.originAtCentre(); }, {}, {}},
+        {kCmdPan, [&v] { v.panCommand(); }, {}, {}},
+        {kCmdZoomIn, [&v] { v.zoomIn(); }, {}, {}},
+        {kCmdZoomOut, [&v] { v.zoomOut(); }, {}, {}},
+        {kCmdFit, [&v] { v.fitToScreen(); }, {}, {}},
+        {kCmdLock, [&v] { v.lockImage(); }, {}, {}},
+        {kCmdUnlock, [&v] { v.unlockImage(); }, {}, {}},
+        {kCmdRedraw,
+         [this, &s] {
+             s.redraw();
+             afterModelChange();
+         },
+         [] { return runState().redrawEnabled; },
+         {}},
+        {kCmdCurrentLayer, [&v] { v.showCurrentLayer(); }, {}, {}},
+        {kCmdPreviousLayer, [&v] { v.showPreviousLayer(); }, [&v] { return !v.showAll; }, {}},
+        {kCmdNextLayer, [&v] { v.showNextLayer(); }, [&v] { return !v.showAll; }, {}},
+        {kCmdAllLayers, [&v] { v.showAllLayers(); }, {}, {}},
+        {kCmdPathOrder,
+         [this] {
+             if (runState().locked)
+                 ui_.setStatus(0, say("图像已锁定，不能进行此操作！",
+                                      "The image has been locked, can't do this!"));
+         },
+         {},
+         {}},
+        {kCmdSettings, [this, &s] { settingsCommand(s.viewDoc, ui_); }, {}, {}},
+        {kCmdOriginDialog, [&v] { v.originDialog(); }, {}, {}},
+        {kCmdBinFormats, [this] { setBinFormatCommand(ui_); }, {}, {}},
+        {kCmdFont, [] {}, {}, {}},
+        {kCmdSimulate,
+         [] {},
+         [] { return importState().groupCount != 0 && !runState().simulating; },
+         {}},
+        {kCmdToolBar,
+         [this, &v] {
+             if (v.toggleToolBar() && hooks.showToolBar) hooks.showToolBar(v.toolBarShown);
+         },
+         {},
+         [&v] { return v.toolBarShown; }},
+        {kCmdStatusBar,
+         [this, &v] {
+             if (v.toggleStatusBar() && hooks.showStatusBar) hooks.showStatusBar(v.statusBarShown);
+         },
+         {},
+         [&v] { return v.statusBarShown; }},
+        {kCmdBasicWindow, [] {}, {}, {}},
+        {kCmdBinWindow, [] {}, {}, {}},
+        {kCmdPicWindow, [] {}, {}, {}},
+        {kCmdHelp,
+         [this] {
+             if (hooks.openHelp) hooks.openHelp(helpPagePath(kCmdHelp));
+         },
+         {},
+         {}},
+        {kCmdPvnHelp,
+         [this] {
+             if (hooks.openHelp) hooks.openHelp(helpPagePath(kCmdPvnHelp));
+         },
+         {},
+         {}},
+        {kCmdAbout,
+         [this] {
+             CAboutDlg about;
+             ui_.runDialog(about);
+         },
+         {},
+         {}},
+        {kCmdChinese, [this] { language(true); }, {}, [] { return settings().chinese; }},
+        {kCmdEnglish, [this] { language(false); }, {}, [] { return !settings().chinese; }},
+    };
+
+    std::vector<int> itemOfMenu(kMenuCount, 0);
+    const std::vector<int>& bar = toolBarCommands();
+    auto slotOf = [&bar](int id) {
+        int slot = 0;
+        for (int c : bar) {
+            if (c == 0) continue;
+            if (c == id) return slot;
+            ++slot;
+        }
+        return -1;
+    };
+    for (const MenuItem& m : menuItems()) {
+        const int item = itemOfMenu[static_cast<std::size_t>(m.position)]++;
+        if (m.command == 0) continue;
+        CommandRow r;
+        r.id = m.command;
+        r.menu = m.position;
+        r.item = item;
+        r.shortcut = m.shortcut;
+        r.toolBarSlot = slotOf(m.command);
+        if (m.command == kCmdRecentFirst) {
+            // The recent-file list: 57616 holds its place (and its caption while the list is
+            // empty); 57617..57619 follow it while files are listed.
+            for (int k = 0; k < static_cast<int>(Session::kRecentFiles); ++k) {
+                CommandRow e = r;
+                e.id = kCmdRecentFirst + k;
+                e.item = item;  // all at the list's place, in order
+                const std::size_t index = static_cast<std::size_t>(k);
+                e.handler = [this, index] { openRecent(index); };
+                e.enabled = [this, index] { return index < session_.recentFiles.size(); };
+                if (k > 0)
+                    e.visible = [this, index] { return index < session_.recentFiles.size(); };
+                e.captionOverride = [this, index] {
+                    if (index >= session_.recentFiles.size())
+                        return lookupText("IDD_MENU_%d", kCmdRecentFirst);
+                    return std::to_string(index + 1) + " " + baseName(session_.recentFiles[index]);
+                };
+                commands_.rows_.push_back(std::move(e));
+            }
+            continue;
+        }
+        for (const Handling& sp : handling) {
+            if (sp.id != m.command) continue;
+            r.handler = sp.handler;
+            r.enabled = sp.enabled;
+            r.checked = sp.checked;
+        }
+        commands_.rows_.push_back(std::move(r));
+    }
+}
+
+bool CDezavaduvuApp::run(int id) {
+    CommandRow* r = commands_.find(id);
+    if (!r || !r->handler || !r->isEnabled()) return false;
+    // Copy: a handler may replace rows (a language change does not, but a link may).
+    auto handler = r->handler;
+    handler();
+    return true;
+}
+
+void CDezavaduvuApp::openRecent(std::size_t index) {
+    if (index >= session_.recentFiles.size()) return;
+    const std::string path = session_.recentFiles[index];
+    if (session_.openFile(path)) afterModelChange();
+    if (hooks.recentFilesChanged) hooks.recentFilesChanged();
+}
+
+bool CDezavaduvuApp::openOrImport(const std::string& path) {
+    const FileFormat* f = formatOfPath(path);
+    if (f && f->kind == FileFormat::Kind::Drawing) {
+        const bool ok = session_.openFile(path);
+        if (ok) afterModelChange();
+        if (hooks.recentFilesChanged) hooks.recentFilesChanged();
+        return ok;
+    }
+    view_.resetForImport();
+    runState().simulating = false;
+    runState().redrawEnabled = true;
+    const bool ok = importPath(session_.viewDoc, path, ui_);
+    afterModelChange();
+    return ok;
+}
+
+bool CDezavaduvuApp::startUp(const std::string& fileArgument) {
+    startUpSettings();
+    loadRecentFiles();
+    bool ok = true;
+    if (!fileArgument.empty()) ok = openOrImport(fileArgument);
+    const Settings& st = settings();
+    const bool chinese = st.settingsFound ? st.chinese : systemLanguageId() == kLanguageChinesePrc;
+    language(chinese);
+    return ok;
+}
+
+bool CDezavaduvuApp::closeRequest() {
+    if (!session_.closeFrame()) return false;
+    saveRecentFiles();
+    return true;
+}
+
+bool CDezavaduvuApp::windowChangeAllowed() {
+    if (!runState().simulating) return true;
+    ui_.setStatus(0, say("模拟加工过程中不能进行该操作，可按ESC键退出...",
+                         "The operation can not be carried out in the simulation process, and "
+                         "the ESC key can exit..."));
+    return false;
+}
+
+void CDezavaduvuApp::loadRecentFiles() {
+    SettingsStore store(settingsStorePath());
+    session_.recentFiles.clear();
+    if (!store.openForReading()) return;
+    for (std::size_t i = 0; i < Session::kRecentFiles; ++i) {
+        auto v = store.read(recentValueName(i), kRecentValueBuffer);
+        if (v && !v->empty()) session_.recentFiles.push_back(*v);
+    }
+}
+
+void CDezavaduvuApp::saveRecentFiles() {
+    SettingsStore store(settingsStorePath());
+    if (!store.openForWriting()) return;
+    for (std::size_t i = 0; i < Session::kRecentFiles; ++i)
+        store.write(recentValueName(i),
+                    i < session_.recentFiles.size() ? session_.recentFiles[i] : std::string());
+    store.commit();
+}
+
+}  // namespace pv

@@ -1,0 +1,804 @@
+#include "view/view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "document/doc.h"
+#include "document/model.h"
+#include "document/state.h"
+#include "view/origin.h"
+#include "view/origin_dialog.h"
+
+namespace pv {
+
+namespace {
+
+constexpr Pen kTravelPen{PenStyle::Dash, 1, {140, 235, 140}};
+constexpr Pen kPathPen{PenStyle::Solid, 1, {0, 0, 255}};
+constexpr Pen kArrowPen{PenStyle::Solid, 1, {183, 170, 255}};
+constexpr Pen kFramePen{PenStyle::Solid, 2, {165, 165, 165}};
+constexpr Pen kCrossPen{PenStyle::Solid, 2, {0, 0, 0}};
+constexpr Pen kMarkerPen{PenStyle::Solid, 1, {255, 0, 0}};
+constexpr Color kEmptyBackground{240, 240, 240};
+constexpr Color kBackground{255, 255, 255};
+
+const char* lockedText() {
+    return say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!");
+}
+
+// Screen coordinates are the transform's results truncated toward zero. Points far outside any
+// window are held to a range every painter takes without overflow.
+int pixel(double v) {
+    constexpr double kLimit = 1e8;
+    if (!(v > -kLimit)) return v != v ? 0 : static_cast<int>(-kLimit);
+    if (v > kLimit) return static_cast<int>(kLimit);
+    return static_cast<int>(v);
+}
+
+int sideIndex(const std::string& side) {
+    return side == "0" ? 0 : side == "1" ? 1 : side == "2" ? 2 : 3;
+}
+
+bool drawableCode(std::int32_t t) {
+    return t == VECT_LINE || t == VECT_CIRC || t == VECT_BEZIER || t == VECT_ELLIPSE ||
+           t == VECT_EARC || t == VECT_ARC;
+}
+
+// Collects the picture pen by pen and hands it to the canvas in polylines: one per figure for
+// the path, one per travel line and one per arrowhead. Consecutive points on the same pixel are
+// merged, which leaves the picture as it is and keeps dense curves cheap.
+class Batch {
+public:
+    Batch(Canvas& c, int w, int h, Pen arrowPen = kArrowPen)
+        : canvas_(c), w_(w), h_(h), arrowPen_(arrowPen) {}
+
+    // The path pen's current polyline.
+    void pathMove(int x, int y) {
+        endPath();
+        path_.push_back({x, y});
+        grow(x, y);
+    }
+    void pathLine(int x, int y) {
+        if (path_.empty()) {
+            path_.push_back({curX_, curY_});
+            grow(curX_, curY_);
+        }
+        if (!(path_.back() == ScreenPoint{x, y})) {
+            path_.push_back({x, y});
+            grow(x, y);
+        }
+    }
+    void endPath() {
+        if (path_.size() >= 2 && visible()) {
+            pathStarts_.push_back(pathPoints_.size());
+            pathPoints_.insert(pathPoints_.end(), path_.begin(), path_.end());
+        }
+        path_.clear();
+        resetBox();
+    }
+
+    void travel(int x1, int y1, int x2, int y2) { addPair(travel_, x1, y1, x2, y2); }
+    void arrowHead(ScreenPoint a, ScreenPoint m, ScreenPoint b) {
+        if (!segmentVisible(std::min({a.x, m.x, b.x}), std::min({a.y, m.y, b.y}),
+                            std::max({a.x, m.x, b.x}), std::max({a.y, m.y, b.y})))
+            return;
+        arrows_.push_back(a);
+        arrows_.push_back(m);
+        arrows_.push_back(b);
+    }
+    void ellipse(int l, int t, int r, int b) {
+        if (segmentVisible(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)))
+            ellipses_.push_back({l, t, r, b});
+    }
+
+    // The pen position of the figure routines (the "current position").
+    void setCurrent(int x, int y) { curX_ = x, curY_ = y; }
+    int curX() const { return curX_; }
+    int curY() const { return curY_; }
+
+    void flush() {
+        endPath();
+        if (!travel_.empty()) {
+            canvas_.setPen(kTravelPen);
+            for (std::size_t i = 0; i + 1 < travel_.size(); i += 2)
+                canvas_.polyline(&travel_[i], 2);
+        }
+        if (!pathStarts_.empty() || !ellipses_.empty()) {
+            canvas_.setPen(kPathPen);
+            for (std::size_t i = 0; i < pathStarts_.size(); ++i) {
+                const std::size_t end =
+                    i + 1 < pathStarts_.size() ? pathStarts_[i + 1] : pathPoints_.size();
+                canvas_.polyline(&pathPoints_[pathStarts_[i]], end - pathStarts_[i]);
+            }
+            for (const Box& e : ellipses_) canvas_.ellipse(e.l, e.t, e.r, e.b);
+        }
+        if (!arrows_.empty()) {
+            canvas_.setPen(arrowPen_);
+            for (std::size_t i = 0; i + 2 < arrows_.size(); i += 3)
+                canvas_.polyline(&arrows_[i], 3);
+        }
+    }
+
+private:
+    struct Box {
+        int l, t, r, b;
+    };
+
+    void addPair(std::vector<ScreenPoint>& v, int x1, int y1, int x2, int y2) {
+        if (!segmentVisible(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
+            return;
+        v.push_back({x1, y1});
+        v.push_back({x2, y2});
+    }
+    bool segmentVisible(int l, int t, int r, int b) const {
+        return r >= -2 && b >= -2 && l <= w_ + 2 && t <= h_ + 2;
+    }
+    void grow(int x, int y) {
+        minX_ = std::min(minX_, x), maxX_ = std::max(maxX_, x);
+        minY_ = std::min(minY_, y), maxY_ = std::max(maxY_, y);
+    }
+    void resetBox() { minX_ = minY_ = 1 << 30, maxX_ = maxY_ = -(1 << 30); }
+    bool visible() const { return segmentVisible(minX_, minY_, maxX_, maxY_); }
+
+    Canvas& canvas_;
+    int w_, h_;
+    Pen arrowPen_;
+    int curX_ = 0, curY_ = 0;
+    std::vector<ScreenPoint> path_;
+    int minX_ = 1 << 30, minY_ = 1 << 30, maxX_ = -(1 << 30), maxY_ = -(1 << 30);
+    std::vector<ScreenPoint> pathPoints_;
+    std::vector<std::size_t> pathStarts_;
+    std::vector<ScreenPoint> travel_;
+    std::vector<ScreenPoint> arrows_;
+    std::vector<Box> ellipses_;
+};
+
+// The figure routines of a paint: they keep the pen position and the last point drawn exactly
+// as the picture is defined, and leave the pixels to the batch.
+class Painter {
+public:
+    Painter(const CDezavaduvuView& v, Batch& b, double zoom) : v_(v), b_(b), zoom_(zoom) {}
+
+    double lastX = 0, lastY = 0;
+
+    void drawArrow(int type, double x1, double y1, double x2, double y2) {
+        const double dx = x1 - x2, dy = y1 - y2;
+        if (type == VECT_LINE && dx * dx + dy * dy < 5000) return;
+        double ang;
+        if (std::fabs(dx) < 0.00001) {
+            ang = y1 > y2 ? 1.5707963 : y1 < y2 ? -1.5707963 : 0;
+        } else {
+            ang = std::atan((y1 - y2) / dx);
+            if (dx < 0) ang += 3.1415926;
+        }
+        double f = 0 - ang;
+        if (f < 0) f += 6.2831852;
+        const double len = 15 * zoom_;
+        const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+        const double g1 = f + 0.48869218222222227, g2 = f - 0.48869218222222227;
+        const ScreenPoint m{pixel(mx), pixel(my)};
+        const ScreenPoint a{pixel(mx + std::trunc(len * std::cos(g1))),
+                            pixel(my - std::trunc(len * std::sin(g1)))};
+        const ScreenPoint c{pixel(mx + std::trunc(len * std::cos(g2))),
+                            pixel(my - std::trunc(len * std::sin(g2)))};
+        b_.arrowHead(a, m, c);
+    }
+
+    // The travel line at the start of a figure (S in screen pixels).
+    void travelTo(double sx, double sy, bool first, bool second, bool always = false) {
+        const auto om = v_.originMarker();
+        if (!first) {
+            b_.travel(pixel(om.x), pixel(om.y), pixel(sx), pixel(sy));
+            drawArrow(VECT_LINE, om.x, om.y, sx, sy);
+        } else if (!second || always) {
+            b_.travel(b_.curX(), b_.curY(), pixel(sx), pixel(sy));
+            drawArrow(VECT_LINE, lastX, lastY, sx, sy);
+        } else {
+            return;
+        }
+        b_.endPath();
+        b_.setCurrent(pixel(sx), pixel(sy));
+        lastX = sx, lastY = sy;
+    }
+
+    void lineTo(double x, double y) {
+        b_.pathLine(pixel(x), pixel(y));
+        b_.setCurrent(pixel(x), pixel(y));
+    }
+
+    void figure(const Vect& f, bool first, bool second) {
+        switch (f.type) {
+            case VECT_LINE:
+                line(f, first, second);
+                break;
+            case VECT_CIRC:
+                circle(f, first, second);
+                break;
+            case VECT_ELLIPSE:
+            case VECT_EARC:
+                ellipse(f, first, second);
+                break;
+            case VECT_ARC:
+                arc(f, first, second);
+                break;
+            case VECT_BEZIER:
+                bezier(f, first, second);
+                break;
+            default:
+                break;  // reported once per change of the drawing, never here
+        }
+        b_.endPath();
+    }
+
+private:
+    void line(const Vect& f, bool first, bool second) {
+        if (!f.segs) return;
+        if (f.pathFlag == PATH_EMPTY) {
+            const auto e = v_.toScreen(f.segs->endX, f.segs->endY);
+            travelTo(e.x, e.y, first, second, true);
+            return;
+        }
+        const auto s = v_.toScreen(f.segs->startX, f.segs->startY);
+        travelTo(s.x, s.y, first, second);
+        forEachMember(f.segs, [&](const Seg& g) {
+            const auto e = v_.toScreen(g.endX, g.endY);
+            lineTo(e.x, e.y);
+            drawArrow(VECT_LINE, lastX, lastY, e.x, e.y);
+            lastX = e.x, lastY = e.y;
+        });
+    }
+
+    void circle(const Vect& f, bool first, bool second) {
+        const auto s = v_.toScreen(f.cx - f.r, f.cy);
+        travelTo(s.x, s.y, first, second);
+        const auto tl = v_.toScreen(f.cx - f.r, f.cy + f.r);
+        const auto br = v_.toScreen(f.cx + f.r, f.cy - f.r);
+        const int l = pixel(tl.x), t = pixel(tl.y), r = pixel(br.x), bt = pixel(br.y);
+        b_.endPath();
+        b_.ellipse(l, t, r, bt);
+        if (f.clockwise == 0)
+            drawArrow(VECT_CIRC, r, bt, r, t);
+        else
+            drawArrow(VECT_CIRC, r, t, r, bt);
+        b_.setCurrent(pixel(s.x), pixel(s.y));
+        lastX = s.x, lastY = s.y;
+    }
+
+    void ellipse(const Vect& f, bool first, bool second) {
+        const double th = f.rot * DEG2RAD, c = std::cos(th), sn = std::sin(th);
+        const double s = f.rot > 90 ? 1 : -1;
+        auto world = [&](double u, double v) {
+            return v_.toScreen(f.cx + u * c - v * sn, f.cy + u * sn + v * c);
+        };
+        const auto start = world(s * f.a, 0);
+        travelTo(start.x, start.y, first, second);
+        const long n = ellipseSampleCount(f.a, 400);
+        const long h = n / 2;
+        const double du = 2 * f.a / static_cast<double>(h);
+        const double side1 = s * (f.clockwise == 0 ? 1 : -1);
+        const long q1 = (n + 1) / 4, q3 = 3 * ((n + 1) / 4);
+        for (long i = 0; i <= n; ++i) {
+            double u, v;
+            if (i == n) {
+                u = s * f.a, v = 0;
+            } else {
+                const bool firstHalf = i <= h - 1;
+                u = firstHalf ? s * (f.a - static_cast<double>(i) * du)
+                              : s * (static_cast<double>(i) * du - 3 * f.a);
+                const double ratio = f.a == 0 ? 1 : (u * u) / (f.a * f.a);
+                const double mag = f.b * std::sqrt(std::max(0.0, 1 - ratio));
+                v = firstHalf ? side1 * mag : -side1 * mag;
+            }
+            const auto p = world(u, v);
+            lineTo(p.x, p.y);
+            if (i == q1 || i == q3) drawArrow(f.type, lastX, lastY, p.x, p.y);
+            lastX = p.x, lastY = p.y;
+        }
+    }
+
+    void arc(const Vect& f, bool first, bool second) {
+        const auto s =
+            v_.toScreen(f.cx + f.r * std::cos(f.a * DEG2RAD), f.cy + f.r * std::sin(f.a * DEG2RAD));
+        travelTo(s.x, s.y, first, second);
+        double sweep = f.clockwise == 0 ? f.b - f.a : f.a - f.b;
+        if (sweep <= 0) sweep += 360;
+        const long n = arcChordCount(f.r, sweep, 0.02);
+        for (long j = 1; j <= n; ++j) {
+            const double step = static_cast<double>(j) * sweep / static_cast<double>(n);
+            const double ang = (f.clockwise == 0 ? f.a + step : f.a - step) * DEG2RAD;
+            const auto p = v_.toScreen(f.cx + f.r * std::cos(ang), f.cy + f.r * std::sin(ang));
+            lineTo(p.x, p.y);
+            if (j - 1 == n / 2) drawArrow(VECT_ARC, lastX, lastY, p.x, p.y);
+            lastX = p.x, lastY = p.y;
+        }
+    }
+
+    struct PF {
+        float x, y;
+    };
+
+    PF screenF(float x, float y) const {
+        const float cx = static_cast<float>(v_.width / 2), cy = static_cast<float>(v_.height / 2);
+        const float sc = static_cast<float>(v_.scale);
+        return {cx + x * sc + static_cast<float>(v_.panX) + static_cast<float>(v_.shiftX),
+                cy - y * sc + static_cast<float>(v_.panY) + static_cast<float>(v_.shiftY)};
+    }
+
+    void bezier(const Vect& f, bool first, bool second) {
+        if (!f.segs) return;
+        const auto s = v_.toScreen(f.segs->startX, f.segs->startY);
+        travelTo(s.x, s.y, first, second);
+        const int count = Plotvane_ItemGetListNum(f.segs);
+        if (count % 3 != 0) {
+            b_.pathMove(pixel(s.x), pixel(s.y));
+            b_.setCurrent(pixel(s.x), pixel(s.y));
+            forEachMember(f.segs, [&](const Seg& g) {
+                const auto e = v_.toScreen(g.endX, g.endY);
+                lineTo(e.x, e.y);
+                drawArrow(VECT_LINE, lastX, lastY, e.x, e.y);
+                lastX = e.x, lastY = e.y;
+            });
+            return;
+        }
+        std::vector<PF> samples;
+        const Seg* g = f.segs;
+        for (int piece = 0; piece < count / 3; ++piece) {
+            const Seg* g1 = g;
+            const Seg* g2 = g1->next;
+            const Seg* g3 = g2->next;
+            g = g3->next;
+            const PF p0{static_cast<float>(g1->startX), static_cast<float>(g1->startY)};
+            const PF p1{static_cast<float>(g1->endX), static_cast<float>(g1->endY)};
+            const PF p2{static_cast<float>(g2->endX), static_cast<float>(g2->endY)};
+            const PF p3{static_cast<float>(g3->endX), static_cast<float>(g3->endY)};
+            const int n = bezierSampleCount(std::fabs(p1.x - p0.x) + std::fabs(p3.x - p2.x) +
+                                            std::fabs(p3.y - p2.y) + std::fabs(p1.y - p0.y));
+            samples.clear();
+            for (int i = 0; i < n; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+                const float m = 1 - t;
+                const float a0 = m * m * m, a1 = 3 * m * m * t, a2 = 3 * m * t * t, a3 = t * t * t;
+                samples.push_back(screenF(a0 * p0.x + a1 * p1.x + a2 * p2.x + a3 * p3.x,
+                                          a0 * p0.y + a1 * p1.y + a2 * p2.y + a3 * p3.y));
+            }
+            b_.pathMove(pixel(samples[0].x), pixel(samples[0].y));
+            b_.setCurrent(pixel(samples[0].x), pixel(samples[0].y));
+            for (int i = 1; i < n; ++i) {
+                lineTo(samples[static_cast<std::size_t>(i)].x,
+                       samples[static_cast<std::size_t>(i)].y);
+                if (i == n / 2 && n != 8 && i + 1 < n) {
+                    const PF a = samples[static_cast<std::size_t>(i)];
+                    const PF c = samples[static_cast<std::size_t>(i + 1)];
+                    drawArrow(VECT_BEZIER, a.x, a.y, c.x, c.y);
+                }
+                lastX = samples[static_cast<std::size_t>(i)].x;
+                lastY = samples[static_cast<std::size_t>(i)].y;
+            }
+        }
+    }
+
+    const CDezavaduvuView& v_;
+    Batch& b_;
+    double zoom_;
+};
+
+}  // namespace
+
+long ellipseSampleCount(double a, double perUnit) {
+    const double n = std::trunc(a * perUnit);
+    if (!(n >= 4)) return 4;  // also for NaN
+    if (n > static_cast<double>(kMaxCurveSamples)) return kMaxCurveSamples;
+    return static_cast<long>(n);
+}
+
+long arcChordCount(double r, double sweepDeg, double sagitta) {
+    if (!std::isfinite(r) || r <= 0 || !std::isfinite(sweepDeg)) return 1;
+    auto fits = [&](double k) {
+        return r * (1 - std::cos(sweepDeg / (2 * k) * DEG2RAD)) <= sagitta;
+    };
+    if (fits(1)) return 1;
+    // Start near the answer and settle on the smallest count that fits.
+    const double c = 1 - sagitta / r;
+    double guess = c > -1 ? std::ceil(sweepDeg * DEG2RAD / (2 * std::acos(c))) : 1;
+    if (!(guess >= 1)) guess = 1;
+    if (guess > static_cast<double>(kMaxCurveSamples)) return kMaxCurveSamples;
+    long k = static_cast<long>(guess);
+    while (k > 1 && fits(static_cast<double>(k - 1))) --k;
+    while (k < kMaxCurveSamples && !fits(static_cast<double>(k))) ++k;
+    return k;
+}
+
+int bezierSampleCount(float legSum) {
+    if (!(legSum >= 8)) return 8;
+    if (legSum >= 50) return 50;
+    return static_cast<int>(legSum);
+}
+
+CDezavaduvuView::CDezavaduvuView(CDezavaduvuDoc& doc, Ui& ui) : doc_(doc), ui_(ui) {}
+
+bool CDezavaduvuView::drawingLoaded() const {
+    return importState().groupCount != 0;
+}
+
+bool CDezavaduvuView::refuseWhenLocked() {
+    if (!runState().locked) return false;
+    ui_.setStatus(0, lockedText());
+    return true;
+}
+
+CDezavaduvuView::PointF CDezavaduvuView::toScreen(double x, double y) const {
+    const double cx = width / 2, cy = height / 2;
+    return {cx + x * scale + panX + shiftX, cy - y * scale + panY + shiftY};
+}
+
+CDezavaduvuView::PointF CDezavaduvuView::zoomPoint(double px, double py, bool realHalves) const {
+    const double cx = realHalves ? width / 2.0 : width / 2;
+    const double cy = realHalves ? height / 2.0 : height / 2;
+    return {cx + (px - cx) * zoom + panX + shiftX, cy + (py - cy) * zoom + panY + shiftY};
+}
+
+void CDezavaduvuView::resize(int w, int h) {
+    width = w;
+    height = h;
+}
+
+void CDezavaduvuView::computeFit() {
+    const Extents& e = drawing().extents;
+    fitScale = pv::fitScale(width, height, e);
+    scale = fitScale * zoom;
+    const OriginState& o = origin();
+    const int side = sideIndex(settings().originSide);
+    const double w = width, h = height;
+    originScreenX = (side == 0 || side == 1) ? o.originMarginX + 4 : w - o.originMarginX - 4;
+    originScreenY = (side == 0 || side == 2) ? h - o.originMarginY - 4 : o.originMarginY + 4;
+    const AxisSigns s = axisSigns(settings().originSide);
+    origin().originOffsetX = s.sx * (w / 2 - originScreenX) / fitScale;
+    origin().originOffsetY = s.sy * (originScreenY - h / 2) / fitScale;
+}
+
+VectGroup* CDezavaduvuView::layerGroup() const {
+    if (layerIndex_ < 0 || !doc_.groups || !doc_.groups->next) return nullptr;
+    VectGroup* g = doc_.groups->next;
+    for (int i = 0; i < layerIndex_; ++i) {
+        g = g->next;
+        if (!g || g == doc_.groups->next) return nullptr;
+    }
+    return g;
+}
+
+void CDezavaduvuView::resolveLayer() {
+    if (showAll) return;
+    if (!layerGroup()) {
+        showAll = true;
+        layerIndex_ = -1;
+    }
+}
+
+void CDezavaduvuView::drawingChanged() {
+    resolveLayer();
+    if (!drawingLoaded() || !doc_.groups) return;
+    bool unknown = false;
+    forEachMember(doc_.groups, [&](VectGroup& g) {
+        forEachMember(g.vects, [&](Vect& v) {
+            if (!drawableCode(v.type)) unknown = true;
+        });
+    });
+    if (unknown) ui_.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
+}
+
+void CDezavaduvuView::paint(Canvas& canvas) {
+    const Size size = canvas.clientSize();
+    width = size.width;
+    height = size.height;
+
+    auto axisMarker = [&] {
+        const double savedZoom = zoom;
+        if (zoom == 0) zoom = 1;
+        const int side = sideIndex(settings().originSide);
+        const double kx = (side == 0 || side == 1) ? 4 : width - 4;
+        const double ky = (side == 1 || side == 3) ? 4 : height - 4;
+        const double hx = (side == 0 || side == 1) ? 1 : -1;
+        const double vy = (side == 1 || side == 3) ? 1 : -1;
+        const double sx = kx + 15 * hx, sy = ky + 15 * vy;
+        const auto start = zoomPoint(sx, sy, true);
+        const auto xEnd = zoomPoint(kx + 70 * hx, sy, true);
+        const auto yEnd = zoomPoint(sx, ky + 70 * vy, true);
+        const auto xTip = zoomPoint(sx + 125 * hx, sy, true);
+        const auto yTip = zoomPoint(sx, sy + 125 * vy, true);
+        canvas.setPen(kMarkerPen);
+        const ScreenPoint xArm[2] = {{pixel(start.x), pixel(start.y)},
+                                     {pixel(xEnd.x), pixel(xEnd.y)}};
+        const ScreenPoint yArm[2] = {{pixel(start.x), pixel(start.y)},
+                                     {pixel(yEnd.x), pixel(yEnd.y)}};
+        canvas.polyline(xArm, 2);
+        canvas.polyline(yArm, 2);
+        Batch heads(canvas, width, height, kMarkerPen);
+        Painter p(*this, heads, zoom);
+        p.drawArrow(0, start.x, start.y, xTip.x, xTip.y);
+        p.drawArrow(0, start.x, start.y, yTip.x, yTip.y);
+        heads.flush();
+        zoom = savedZoom;
+    };
+
+    if (!drawingLoaded()) {
+        canvas.fillRect(0, 0, width, height, kEmptyBackground);
+        axisMarker();
+        return;
+    }
+    if (!doc_.groups) return;
+    canvas.fillRect(0, 0, width, height, kBackground);
+    // A client area this small has no room for the drawing: the fit would divide by zero or
+    // less, so the last fit stays and nothing is drawn.
+    if (width <= 8 || height <= 8) return;
+    computeFit();
+    resolveLayer();
+    VectGroup* single = showAll ? nullptr : layerGroup();
+
+    shiftX += dragX;
+    shiftY += dragY;
+    dragX = dragY = 0;
+
+    // Frame through the zoomed corners, then the origin cross.
+    const auto tl = zoomPoint(4, 4, true), bl = zoomPoint(4, height - 4, true);
+    const auto br = zoomPoint(width - 4, height - 4, true), tr = zoomPoint(width - 4, 4, true);
+    const ScreenPoint frame[5] = {{pixel(tl.x), pixel(tl.y)},
+                                  {pixel(bl.x), pixel(bl.y)},
+                                  {pixel(br.x), pixel(br.y)},
+                                  {pixel(tr.x), pixel(tr.y)},
+                                  {pixel(tl.x), pixel(tl.y)}};
+    canvas.setPen(kFramePen);
+    canvas.polyline(frame, 5);
+    const auto om = originMarker();
+    const int ox = pixel(om.x), oy = pixel(om.y);
+    const ScreenPoint crossH[2] = {{ox - 6, oy}, {ox + 6, oy}};
+    const ScreenPoint crossV[2] = {{ox, oy - 6}, {ox, oy + 6}};
+    canvas.setPen(kCrossPen);
+    canvas.polyline(crossH, 2);
+    canvas.polyline(crossV, 2);
+    if (!single) axisMarker();
+
+    Batch batch(canvas, width, height);
+    Painter painter(*this, batch, zoom);
+    batch.setCurrent(ox, oy);
+    if (single) {
+        bool flag = false;
+        forEachMember(single->vects, [&](Vect& v) {
+            painter.figure(v, flag, flag);
+            flag = true;
+        });
+    } else {
+        bool first = false;
+        forEachMember(doc_.groups->next, [&](VectGroup& g) {
+            bool second = false;
+            forEachMember(g.vects, [&](Vect& v) {
+                painter.figure(v, first, second);
+                first = second = true;
+            });
+        });
+    }
+    batch.flush();
+    lastX = painter.lastX;
+    lastY = painter.lastY;
+    if (!single) ui_.setStatus(0, say("就绪", "Ready"));
+}
+
+// --- Input ---
+
+void CDezavaduvuView::mousePress(MouseButton button, int x, int y) {
+    if (button != MouseButton::Left) return;
+    if (runState().locked) {
+        ui_.setStatus(0, lockedText());
+        panMode = false;
+        return;
+    }
+    if (drawingLoaded() && panMode) {
+        dragStartX = x;
+        dragStartY = y;
+        dragging = true;
+    }
+}
+
+void CDezavaduvuView::mouseMove(int x, int y) {
+    ui_.setStatus(2, cursorReadout(x, y));
+}
+
+void CDezavaduvuView::mouseRelease(MouseButton button, int x, int y) {
+    if (button != MouseButton::Left || !drawingLoaded() || !dragging) return;
+    if (runState().locked) {
+        ui_.setStatus(0, lockedText());
+        return;
+    }
+    if (!panMode) return;
+    dragX = x - dragStartX;
+    dragY = y - dragStartY;
+    dragging = false;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::wheel(int delta, int x, int y) {
+    if (!drawingLoaded()) return;
+    if (refuseWhenLocked()) return;
+    dragX = dragY = 0;
+    zoom += delta * 0.2 / 120;
+    if (zoom <= 0.02) zoom = 0.02;
+    if (zoom >= 1000) zoom = 1000;
+    panX = std::trunc((x - width / 2) * (1 - zoom));
+    panY = std::trunc((y - height / 2) * (1 - zoom));
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::charKey(int code) {
+    panMode = false;
+    if (code == 27) {
+        runState().simulating = false;
+        runState().locked = false;
+        ui_.setStatus(0, say("就绪", "Ready"));
+    }
+}
+
+ViewCursor CDezavaduvuView::cursor() const {
+    if (!panMode) return ViewCursor::Arrow;
+    return dragging ? ViewCursor::PanDragging : ViewCursor::PanArmed;
+}
+
+std::string CDezavaduvuView::cursorReadout(int mx, int my) const {
+    const int side = sideIndex(settings().originSide);
+    double x, y;
+    if (!drawingLoaded()) {
+        x = (side == 0 || side == 1) ? mx : width - mx;
+        y = (side == 1 || side == 3) ? my : height - my;
+    } else {
+        const double kx = (side == 0 || side == 1) ? 4 : width - 4;
+        const double ky = (side == 1 || side == 3) ? 4 : height - 4;
+        const auto c = zoomPoint(kx, ky, true);
+        // Before the first fit there is no zoom to divide by: the ruler counts plain pixels.
+        const double z = zoom == 0 ? 1 : zoom;
+        x = ((side == 0 || side == 1) ? mx - c.x : c.x - mx) / z;
+        y = ((side == 0 || side == 2) ? c.y - my : my - c.y) / z;
+    }
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "X = %.2lf, Y = %.2lf", x, y);
+    return buf;
+}
+
+// --- Commands ---
+
+void CDezavaduvuView::zoomIn() {
+    if (refuseWhenLocked()) return;
+    dragX = dragY = 0;
+    zoom = zoom / 0.8;
+    if (zoom > 1000) zoom = 1000;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::zoomOut() {
+    if (refuseWhenLocked()) return;
+    dragX = dragY = 0;
+    zoom = zoom * 0.8;
+    if (zoom < 0.02) zoom = 0.02;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::fitToScreen() {
+    if (refuseWhenLocked()) return;
+    zoom = 1;
+    panX = panY = 0;
+    dragX = dragY = shiftX = shiftY = 0;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::panCommand() {
+    if (refuseWhenLocked()) return;
+    if (drawingLoaded()) panMode = true;
+}
+
+void CDezavaduvuView::originAtCorner() {
+    if (refuseWhenLocked()) return;
+    // Before the first fit there is no scale to measure the drawing with.
+    if (zoom == 0 || !(scale > 0) || !std::isfinite(scale)) return;
+    dragX = dragY = 0;
+    const Extents& e = drawing().extents;
+    const double fit = scale / zoom;
+    origin().originMarginX = ((width - 8) - (e.maxX - e.minX) * fit) * 0.5;
+    origin().originMarginY = ((height - 8) - (e.maxY - e.minY) * fit) * 0.5;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::originAtCentre() {
+    if (refuseWhenLocked()) return;
+    dragX = dragY = 0;
+    origin().originMarginX = width / 2 - 4;
+    origin().originMarginY = height / 2 - 4;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::originDialog() {
+    if (refuseWhenLocked()) return;
+    if (zoom == 0 || !(scale > 0) || !std::isfinite(scale)) return;
+    COrgin dlg;
+    if (!ui_.runDialog(dlg)) return;
+    if (!dlg.check().empty()) return;
+    dragX = dragY = 0;
+    const double fit = scale / zoom;
+    origin().originMarginX += dlg.x * fit;
+    origin().originMarginY += dlg.y * fit;
+    settings().originSide = std::to_string(std::clamp(dlg.side, 0, 3));
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::lockImage() {
+    runState().locked = true;
+}
+
+void CDezavaduvuView::unlockImage() {
+    runState().locked = false;
+    ui_.setStatus(0, say("就绪", "Ready"));
+}
+
+void CDezavaduvuView::showCurrentLayer() {
+    if (refuseWhenLocked()) return;
+    if (!doc_.groups) return;
+    layerIndex_ = Plotvane_ItemGetListNum(doc_.groups) - 1;  // the cursor comes last
+    showAll = false;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::showPreviousLayer() {
+    if (refuseWhenLocked()) return;
+    if (showAll || layerIndex_ < 0 || !doc_.groups) return;
+    const int n = Plotvane_ItemGetListNum(doc_.groups);
+    layerIndex_ = (layerIndex_ - 1 + n) % n;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::showNextLayer() {
+    if (refuseWhenLocked()) return;
+    if (showAll || layerIndex_ < 0 || !doc_.groups) return;
+    const int n = Plotvane_ItemGetListNum(doc_.groups);
+    layerIndex_ = (layerIndex_ + 1) % n;
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::showAllLayers() {
+    if (refuseWhenLocked()) return;
+    showAll = true;
+    ui_.requestRepaint();
+}
+
+bool CDezavaduvuView::toggleToolBar() {
+    if (refuseWhenLocked()) return false;
+    toolBarShown = !toolBarShown;
+    ui_.requestRepaint();
+    return true;
+}
+
+bool CDezavaduvuView::toggleStatusBar() {
+    if (refuseWhenLocked()) return false;
+    statusBarShown = !statusBarShown;
+    ui_.requestRepaint();
+    return true;
+}
+
+void CDezavaduvuView::resetForRedraw() {
+    zoom = 1;
+    panX = panY = 0;
+    dragX = dragY = shiftX = shiftY = 0;
+    showAll = true;
+    runState().simulating = false;
+    originScreenX = width / 2;
+    originScreenY = height / 2;
+}
+
+void CDezavaduvuView::resetForImport() {
+    zoom = 1;
+    panX = panY = 0;
+    dragX = dragY = shiftX = shiftY = 0;
+    origin().originMarginX = width / 2 - 4;
+    origin().originMarginY = height / 2 - 4;
+}
+
+}  // namespace pv
