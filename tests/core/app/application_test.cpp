@@ -96,3 +96,147 @@ TEST_F(Application, EveryCommandHasItsRowHandlerCaptionAndKey) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+const char* kDrawing =
+    "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[LINE]\r\n Empty 1\r\n Final -5.00, 0.00\r\n[LINE]\r\n"
+    " Final 5.00, 0.00\r\n[COVERAGE]\r\n NUM 1\r\n[CIRC]\r\n CENTER 0.00, 2.00\r\n"
+    " RADIUS 1.00\r\n CLOCKWISE 0\r\n";
+
+TEST_F(Application, EnabledAndCheckedFollowTheProgramState) {
+    auto enabled = [&](int id) { return app.commands().find(id)->isEnabled(); };
+    auto checked = [&](int id) { return app.commands().find(id)->isChecked(); };
+
+    // Redraw waits for a drawing to read again; the simulation for a drawing.
+    EXPECT_FALSE(enabled(32811));
+    EXPECT_FALSE(app.run(32811));
+    EXPECT_FALSE(enabled(32845));
+    test::writeFile(config.file("a.pvn"), kDrawing);
+    ASSERT_TRUE(app.openOrImport(config.file("a.pvn")));
+    EXPECT_TRUE(enabled(32811));
+    EXPECT_TRUE(enabled(32845));
+
+    // Previous and next layer only in single-layer mode.
+    EXPECT_FALSE(enabled(32878));
+    EXPECT_FALSE(enabled(32874));
+    ASSERT_TRUE(app.run(32812));
+    EXPECT_TRUE(enabled(32878));
+    EXPECT_TRUE(enabled(32874));
+    ASSERT_TRUE(app.run(32875));
+    EXPECT_FALSE(enabled(32874));
+
+    // While a simulation runs: no import, no export, no second simulation. Commands that refuse
+    // with a message stay enabled.
+    runState().simulating = true;
+    for (int id : {32841, 32843, 32845}) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {32815, 32818, 32819, 32800, 57603}) EXPECT_TRUE(enabled(id)) << id;
+    runState().simulating = false;
+
+    // The language check marks and the menu texts follow the language command.
+    ASSERT_TRUE(app.run(32810));
+    EXPECT_TRUE(checked(32810));
+    EXPECT_FALSE(checked(32809));
+    ASSERT_FALSE(languages.empty());
+    EXPECT_EQ(languages.back().menus.titles[0], lookupText("IDD_MAINMENU_0"));
+    EXPECT_EQ(app.commands().find(57600)->caption(), "&New");
+    ASSERT_TRUE(app.run(32809));
+    EXPECT_TRUE(checked(32809));
+    EXPECT_EQ(ui.status[0], "就绪");
+
+    // The bar toggles carry their check marks and tell the front end; a locked image refuses.
+    EXPECT_TRUE(checked(59392));
+    ASSERT_TRUE(app.run(59392));
+    EXPECT_FALSE(checked(59392));
+    EXPECT_EQ(toolBar, std::vector<bool>{false});
+    ASSERT_TRUE(app.run(32818));
+    ASSERT_TRUE(app.run(59393));
+    EXPECT_TRUE(checked(59393));
+    EXPECT_TRUE(statusBar.empty());
+    ASSERT_TRUE(app.run(32819));
+    ASSERT_TRUE(app.run(59393));
+    EXPECT_FALSE(checked(59393));
+
+    // Help opens the installed pages; About runs its dialog.
+    ASSERT_TRUE(app.run(32808));
+    ASSERT_TRUE(app.run(32852));
+    ASSERT_EQ(helpPages.size(), 2u);
+    EXPECT_NE(helpPages[0].find("user-guide.html"), std::string::npos);
+    EXPECT_NE(helpPages[1].find("pvn-format.html"), std::string::npos);
+    ASSERT_TRUE(app.run(57664));
+    EXPECT_EQ(ui.dialogNames.back(), "ABOUTBOX");
+    EXPECT_FALSE(app.run(12345));
+}
+
+TEST_F(Application, RecentFilesAreKeptInTheSettingsStore) {
+    const CommandRow* first = app.commands().find(57616);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(app.commands().find(57617)->isVisible());
+    for (const char* name : {"a.pvn", "b.pvn"}) {
+        test::writeFile(config.file(name), kDrawing);
+        ASSERT_TRUE(app.openOrImport(config.file(name)));
+    }
+    EXPECT_EQ(first->caption(), "1 b.pvn");
+    EXPECT_EQ(app.commands().find(57617)->caption(), "2 a.pvn");
+    EXPECT_TRUE(app.commands().find(57617)->isVisible());
+    EXPECT_FALSE(app.commands().find(57618)->isVisible());
+    // Choosing an entry opens it and moves it to the top.
+    ASSERT_TRUE(app.run(57617));
+    EXPECT_EQ(app.session().recentFiles[0], config.file("a.pvn"));
+
+    // Written at the close, read at the next start.
+    ASSERT_TRUE(app.closeRequest());
+    test::FakeUi ui2;
+    CDezavaduvuApp next(ui2);
+    next.startUp();
+    EXPECT_EQ(next.session().recentFiles,
+              (std::vector<std::string>{config.file("a.pvn"), config.file("b.pvn")}));
+}
+
+TEST_F(Application, StartUpOpensOrImportsTheNamedFile) {
+    test::writeFile(config.file("start.pvn"), kDrawing);
+    EXPECT_TRUE(app.startUp(config.file("start.pvn")));
+    EXPECT_EQ(importState().groupCount, 2);
+    EXPECT_EQ(ui.title(), "start.pvn");
+    ASSERT_EQ(languages.size(), 1u);
+    // A file of a kind the program does not read is refused with its message; the program runs.
+    test::FakeUi ui2;
+    CDezavaduvuApp other(ui2);
+    EXPECT_FALSE(other.startUp(config.file("notes.txt")));
+    ASSERT_EQ(ui2.messages.size(), 1u);
+}
+
+TEST_F(Application, CloseStopsWhenTheSaveFails) {
+    test::writeFile(config.file("a.pvn"), kDrawing);
+    ASSERT_TRUE(app.openOrImport(config.file("a.pvn")));
+    drawing().docText += " ";  // modified
+    // Yes, then a path that cannot be written: the window stays, the drawing is kept.
+    ui.answers.push_back(Answer::Yes);
+    ui.files.push_back(config.file("no/such/folder/x.pvn"));
+    EXPECT_FALSE(app.closeRequest());
+    EXPECT_FALSE(runState().exiting);
+    EXPECT_EQ(ui.messages.back().text, "保存文档失败。");
+    // Exit likewise; Cancel as well.
+    ui.answers.push_back(Answer::Cancel);
+    EXPECT_TRUE(app.run(57665));
+    EXPECT_EQ(quits, 0);
+    // No leaves without saving.
+    ui.answers.push_back(Answer::No);
+    EXPECT_TRUE(app.run(57665));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(runState().exiting);
+}
+
+TEST_F(Application, WindowKeepsStillDuringASimulation) {
+    EXPECT_TRUE(app.windowChangeAllowed());
+    runState().simulating = true;
+    settings().chinese = false;
+    EXPECT_FALSE(app.windowChangeAllowed());
+    EXPECT_EQ(ui.status[0],
+              "The operation can not be carried out in the simulation process, and the ESC key "
+              "can exit...");
+}
+
+}  // namespace
+}  // namespace pv
