@@ -57,9 +57,12 @@ bool removeFile(const std::string& path) {
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A pipe or a device at the path would block the open or the reads for ever: look first, and
+    // open without waiting in case it was swapped in between.
     struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return false;

@@ -23,7 +23,9 @@ bool makeDirectories(const std::string& path);
 // Removes one file; true when it was removed.
 bool removeFile(const std::string& path);
 
-// Reads the whole file into `bytes`; false (and `bytes` empty) when it cannot be read.
+// Reads the whole file into `bytes`; false (and `bytes` empty) when it cannot be read. Only
+// regular files are read: a folder, a pipe or a device counts as unreadable, and is never
+// opened in a way that could wait.
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 // Joins a folder and a name with one '/'.

@@ -1,7 +1,10 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/settings.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -68,6 +71,32 @@ TEST(SettingsStore, CannotOpenMissingOrUnreachableFile) {
     writeFile(dir.file("file"), "x");
     EXPECT_FALSE(SettingsStore(dir.file("file/sub/registry.ini")).openForWriting());
     EXPECT_FALSE(SettingsStore("").openForWriting());
+}
+
+// A pipe (or anything but a plain file) at the store's path is no store: reading and writing
+// give up at once instead of waiting for a writer that never comes.
+TEST(SettingsStore, APipeAtThePathCountsAsAbsentAndNeverBlocks) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("Dezavaduvu").c_str(), 0700), 0);
+    const std::string f = dir.file("Dezavaduvu/registry.ini");
+    ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+    ::alarm(20);  // a regression would hang here; end the test program instead
+    EXPECT_FALSE(SettingsStore(f).openForReading());
+    EXPECT_FALSE(SettingsStore(f).openForWriting());
+
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    settings().reset();
+    settings().speedText = "kept";
+    readSettings();
+    EXPECT_EQ(settings().speedText, "kept");
+    EXPECT_FALSE(settings().settingsFound);
+    writeSettings();  // says nothing, changes nothing
+    ::alarm(0);
+    unsetenv("XDG_CONFIG_HOME");
+    struct stat st;
+    ASSERT_EQ(::lstat(f.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    settings().reset();
 }
 
 }  // namespace
