@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 
@@ -36,18 +37,25 @@ Answer CliUi::messageBox(const std::string& text, Buttons buttons) {
     ++messageCount;
     err_ << text << '\n';
     switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::OkCancel: return Answer::Cancel;
-    case Buttons::YesNo: return Answer::No;
-    case Buttons::YesNoCancel: return Answer::Cancel;
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::OkCancel:
+            return Answer::Cancel;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::YesNoCancel:
+            return Answer::Cancel;
     }
     return Answer::Cancel;
 }
 
-std::optional<std::string> CliUi::fileDialog(FileDialog&) { return std::nullopt; }
+std::optional<std::string> CliUi::fileDialog(FileDialog&) {
+    return std::nullopt;
+}
 
 bool wantsHelp(const std::vector<std::string>& args, const char* usage, std::ostream& out) {
     for (const auto& a : args) {
+        if (a == "--") break;  // an input may be called --help
         if (a == "--help" || a == "-h") {
             out << usage;
             return true;
@@ -62,13 +70,19 @@ int usageError(const char* usage, std::ostream& err, const std::string& why) {
     return 1;
 }
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+namespace {
+
+int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args;
     settings().chinese = false;  // English unless --lang zh
     const char* command = nullptr;
+    bool optionsEnded = false;  // after "--" every argument is the command's, as it stands
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--lang") {
+        if (command && (optionsEnded || a == "--")) {
+            optionsEnded = true;
+            args.push_back(a);
+        } else if (a == "--lang") {
             if (i + 1 >= argc) return usageError(kUsage, err, "--lang needs en or zh");
             std::string l = argv[++i];
             if (l != "en" && l != "zh") return usageError(kUsage, err, "--lang takes en or zh");
@@ -90,6 +104,23 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         }
     }
     return usageError(kUsage, err, std::string("unknown command ") + command);
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    int status = runCommand(argc, argv, out, err);
+    // Output that did not arrive (a full disk, a closed pipe) is a failure like any other.
+    errno = 0;
+    out.flush();
+    if (!out) {
+        const int error = errno;
+        err << "plotvane-cli: " << say("无法写入标准输出", "cannot write to standard output");
+        if (error) err << ": " << std::strerror(error);
+        err << '\n';
+        if (status == 0) status = 2;
+    }
+    return status;
 }
 
 }  // namespace pv::cli

@@ -51,9 +51,12 @@ int cmdListing(Context& ctx);
 // Entry point used by main() and by the tests.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-// True when `args` asks for help; prints `usage` to `out` then.
+// True when `args` asks for help (before any "--"); prints `usage` to `out` then.
 bool wantsHelp(const std::vector<std::string>& args, const char* usage, std::ostream& out);
 // Prints "usage: ..." on `err` and returns 1.
 int usageError(const char* usage, std::ostream& err, const std::string& why = {});
+
+// The output name that means standard output.
+inline constexpr const char* kStandardOutput = "-";
 
 }  // namespace pv::cli

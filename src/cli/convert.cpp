@@ -13,9 +13,11 @@ namespace pv::cli {
 namespace {
 
 const char* kConvertUsage =
-    "usage: plotvane-cli convert IN... -o OUT.pvn [--plot-unit U]\n"
+    "usage: plotvane-cli convert [-o OUT.pvn | -o - --kind pvn] [--plot-unit U] [--] IN...\n"
     "  Reads the drawings (pvn, dxf, PLT/plt, ai) and writes the drawing as pvn text to OUT.\n"
+    "  -o -      writes the text to standard output; --kind pvn must go with it\n"
     "  --plot-unit U: plotter units per inch of PLT inputs (default 1016).\n"
+    "  --        ends the options: what follows are inputs, even when they start with -\n"
     "  OUT is replaced only when every input was read.\n";
 
 }  // namespace
@@ -23,16 +25,24 @@ const char* kConvertUsage =
 int cmdConvert(Context& ctx) {
     if (wantsHelp(ctx.args, kConvertUsage, ctx.out)) return 0;
     std::vector<std::string> inputs;
-    std::string output;
-    bool haveOutput = false;
+    std::string output, kind;
+    bool haveOutput = false, optionsEnded = false;
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
-        if (a == "-o") {
+        if (optionsEnded) {
+            inputs.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "-o") {
             if (haveOutput) return usageError(kConvertUsage, ctx.err, "-o given twice");
             if (i + 1 >= ctx.args.size())
                 return usageError(kConvertUsage, ctx.err, "-o needs a file");
             output = ctx.args[++i];
             haveOutput = true;
+        } else if (a == "--kind") {
+            if (i + 1 >= ctx.args.size() || ctx.args[i + 1] != "pvn")
+                return usageError(kConvertUsage, ctx.err, "convert writes --kind pvn only");
+            kind = ctx.args[++i];
         } else if (a == "--plot-unit") {
             if (i + 1 >= ctx.args.size())
                 return usageError(kConvertUsage, ctx.err, "--plot-unit needs a number");
@@ -50,13 +60,23 @@ int cmdConvert(Context& ctx) {
     }
     if (inputs.empty()) return usageError(kConvertUsage, ctx.err, "no input drawing");
     if (!haveOutput || output.empty()) return usageError(kConvertUsage, ctx.err, "no output file");
+    const bool toStandardOutput = output == kStandardOutput;
+    if (toStandardOutput && kind.empty())
+        return usageError(kConvertUsage, ctx.err, "-o - needs --kind pvn");
 
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = loadInputs(session, inputs)) return rc;
     writePvn(session.viewDoc);
-    if (!writeFileAtomically(output, session.viewDoc.text)) {
-        ui.messageBox(say("保存文档失败。", "Failed to save document."), Buttons::Ok);
+    if (toStandardOutput) {
+        ctx.out << session.viewDoc.text;
+        return 0;
+    }
+    std::string why;
+    if (!writeFileAtomically(output, session.viewDoc.text, &why)) {
+        ui.messageBox(say("保存文档失败。", "Failed to save document.") + std::string("\n") +
+                          output + ": " + why,
+                      Buttons::Ok);
         return 2;
     }
     return 0;

@@ -18,16 +18,21 @@ namespace pv::cli {
 namespace {
 
 const char* kExportUsage =
-    "usage: plotvane-cli export IN -o OUT [--side 0|1|2|3] [--origin centre|corner|X,Y]\n"
-    "                           [--format NAME] [--set KEY=VALUE ...]\n"
+    "usage: plotvane-cli export [-o OUT | -o - --kind bas|csv] [--kind bas|bin|csv]\n"
+    "                           [--side 0|1|2|3] [--origin centre|corner|X,Y] [--format NAME]\n"
+    "                           [--set KEY=VALUE ...] [--] IN\n"
     "  Writes the drawing's motion to OUT: a Basic program for \".bas\", Bin data for \".bin\",\n"
     "  a CSV table for any other extension. OUT is replaced only when all went well.\n"
+    "  -o -      writes the Basic program or the table to standard output; --kind must say\n"
+    "            which (Bin data needs a file)\n"
+    "  --kind    bas, bin or csv; with a file it must agree with the file's extension\n"
     "  --side    axis orientation for this run\n"
     "  --origin  program origin: centre (default), corner of the drawing's box, or offsets X,Y\n"
-    "  --format  Bin format in BinFormat of the working directory\n"
-    "  --set     base, speed, accel, decel, insert-before, insert-after, precision,\n"
-    "            split-circle, split-ellipse (flags 1 or 0); applied after the input is read,\n"
-    "            nothing is stored\n";
+    "  --format  name of a Bin format in BinFormat of the working directory\n"
+    "  --set     base, speed, accel, decel (one line each), insert-before, insert-after,\n"
+    "            precision, split-circle, split-ellipse (flags 1 or 0); applied after the\n"
+    "            input is read, nothing is stored\n"
+    "  --        ends the options: what follows is the input, even when it starts with -\n";
 
 const char* kSetKeys[] = {"base",      "speed",         "accel",
                           "decel",     "insert-before", "insert-after",
@@ -46,6 +51,14 @@ bool parseOffsets(const std::string& text, double& x, double& y) {
            parseNumber(text.substr(comma + 1), y);
 }
 
+// The four motion texts each go into one line of the Basic header.
+bool isMotionKey(const std::string& key) {
+    return key == "base" || key == "speed" || key == "accel" || key == "decel";
+}
+bool holdsLineEnd(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
 int refuse(Ui& ui, const std::string& message) {
     ui.messageBox(message, Buttons::Ok);
     return 2;
@@ -54,7 +67,7 @@ int refuse(Ui& ui, const std::string& message) {
 }  // namespace
 
 int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionOptions& o) {
-    bool haveOutput = false;
+    bool haveOutput = false, optionsEnded = false;
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
         auto value = [&](std::string& out) {
@@ -62,7 +75,17 @@ int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionO
             out = ctx.args[++i];
             return true;
         };
-        if (a == "-o" && wantOutput) {
+        if (optionsEnded || a == "--") {
+            if (!optionsEnded) {
+                optionsEnded = true;
+                continue;
+            }
+            if (!o.input.empty()) return usageError(usage, ctx.err, "only one input drawing");
+            o.input = a;
+        } else if (a == "--kind" && wantOutput) {
+            if (!value(o.kind) || (o.kind != "bas" && o.kind != "bin" && o.kind != "csv"))
+                return usageError(usage, ctx.err, "--kind takes bas, bin or csv");
+        } else if (a == "-o" && wantOutput) {
             if (haveOutput) return usageError(usage, ctx.err, "-o given twice");
             if (!value(o.output) || o.output.empty())
                 return usageError(usage, ctx.err, "-o needs a file");
@@ -78,6 +101,11 @@ int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionO
         } else if (a == "--format") {
             if (!value(o.format) || o.format.empty())
                 return usageError(usage, ctx.err, "--format needs a name");
+            // A name, looked up in the format folder; never a path to somewhere else.
+            if (!isValidFormatName(o.format))
+                return usageError(
+                    usage, ctx.err,
+                    "--format takes the name of a Bin format, not a path: " + o.format);
         } else if (a == "--set") {
             std::string kv;
             if (!value(kv)) return usageError(usage, ctx.err, "--set needs KEY=VALUE");
@@ -93,6 +121,8 @@ int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionO
                 return usageError(usage, ctx.err, "--set precision takes a number");
             if ((key == "split-circle" || key == "split-ellipse") && val != "0" && val != "1")
                 return usageError(usage, ctx.err, "--set " + key + " takes 1 or 0");
+            if (isMotionKey(key) && holdsLineEnd(val))
+                return usageError(usage, ctx.err, "--set " + key + " takes one line of text");
             o.sets.emplace_back(key, val);
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError(usage, ctx.err, "unknown option " + a);
@@ -103,7 +133,17 @@ int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionO
         }
     }
     if (o.input.empty()) return usageError(usage, ctx.err, "no input drawing");
-    if (wantOutput && !haveOutput) return usageError(usage, ctx.err, "no output file");
+    if (!wantOutput) return 0;
+    if (!haveOutput) return usageError(usage, ctx.err, "no output file");
+    if (o.output == kStandardOutput) {
+        if (o.kind.empty()) return usageError(usage, ctx.err, "-o - needs --kind bas or csv");
+        if (o.kind == "bin")
+            return usageError(usage, ctx.err, "Bin data goes into a file, not to -o -");
+    } else if (!o.kind.empty() && o.kind != exportKind(o.output)) {
+        return usageError(usage, ctx.err,
+                          "--kind " + o.kind + " does not agree with " + o.output + ", which " +
+                              "makes " + exportKind(o.output));
+    }
     return 0;
 }
 
@@ -162,12 +202,10 @@ int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) 
         std::string name = !o.format.empty()   ? o.format
                            : !s.binSet.empty() ? s.binSet
                                                : std::string(kOrbelFormat);
-        ensureBinPresets();
+        // Nothing is created here: a preset without its file is built in memory.
+        if (const std::string problem = binFormatProblem(name); !problem.empty())
+            return refuse(session.ui, problem);
         s.binSet = name;
-        std::string bytes;
-        if (!readWholeFile(binFormatPath(name), bytes))
-            return refuse(session.ui,
-                          "plotvane-cli: no Bin format \"" + name + "\" in " + binFormatDir());
     }
     return 0;
 }
@@ -178,7 +216,12 @@ int cmdExport(Context& ctx) {
     if (int rc = parseMotionOptions(ctx, kExportUsage, true, o)) return rc;
     CliUi ui(ctx.err);
     Session session(ui);
-    if (int rc = prepareMotionRun(o, session, exportKind(o.output) == "bin")) return rc;
+    const std::string kind = o.kind.empty() ? exportKind(o.output) : o.kind;
+    if (int rc = prepareMotionRun(o, session, kind == "bin")) return rc;
+    if (o.output == kStandardOutput) {
+        ctx.out << exportTextBytes(session.viewDoc, kind, ui);
+        return 0;
+    }
     return exportToFile(session.viewDoc, o.output, ui) == ExportResult::Written ? 0 : 2;
 }
 

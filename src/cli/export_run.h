@@ -13,7 +13,8 @@ namespace pv::cli {
 
 struct MotionOptions {
     std::string input;
-    std::string output;  // export only
+    std::string output;  // export only; "-" is standard output
+    std::string kind;    // export only: --kind, empty when not given
     std::string side;    // empty: the stored orientation
     std::string origin = "centre";
     std::string format;  // empty: the stored current format, else the Orbel preset
@@ -25,8 +26,8 @@ struct MotionOptions {
 int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionOptions& options);
 
 // Reads the settings store, loads the input, applies the overrides and the origin and, when
-// `needFormat`, picks the Bin format (creating the presets in an empty "BinFormat"). 0, or the
-// exit status of a refusal (its message has been printed).
+// `needFormat`, picks the Bin format (a preset whose file is absent is built in memory; nothing
+// is written). 0, or the exit status of a refusal (its message has been printed).
 int prepareMotionRun(const MotionOptions& options, Session& session, bool needFormat);
 
 }  // namespace pv::cli

@@ -11,7 +11,7 @@ namespace pv::cli {
 namespace {
 
 const char* kInfoUsage =
-    "usage: plotvane-cli info FILE\n"
+    "usage: plotvane-cli info [--] FILE\n"
     "  Prints the number of groups, the figures per kind and the extents of a drawing.\n";
 
 struct Kind {
@@ -33,13 +33,23 @@ std::string fixed2(double v) {
 
 int cmdInfo(Context& ctx) {
     if (wantsHelp(ctx.args, kInfoUsage, ctx.out)) return 0;
-    if (ctx.args.size() != 1) return usageError(kInfoUsage, ctx.err, "info takes one drawing");
-    if (ctx.args[0].size() > 1 && ctx.args[0][0] == '-')
-        return usageError(kInfoUsage, ctx.err, "unknown option " + ctx.args[0]);
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < ctx.args.size(); ++i) {
+        const std::string& a = ctx.args[i];
+        if (a == "--") {
+            inputs.insert(inputs.end(), ctx.args.begin() + static_cast<long>(i) + 1,
+                          ctx.args.end());
+            break;
+        }
+        if (a.size() > 1 && a[0] == '-')
+            return usageError(kInfoUsage, ctx.err, "unknown option " + a);
+        inputs.push_back(a);
+    }
+    if (inputs.size() != 1) return usageError(kInfoUsage, ctx.err, "info takes one drawing");
 
     CliUi ui(ctx.err);
     Session session(ui);
-    if (int rc = loadInputs(session, ctx.args)) return rc;
+    if (int rc = loadInputs(session, inputs)) return rc;
 
     int counts[std::size(kKinds)] = {};
     int jumps = 0, others = 0, figures = 0;

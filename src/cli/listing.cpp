@@ -10,10 +10,10 @@ namespace pv::cli {
 namespace {
 
 const char* kListingUsage =
-    "usage: plotvane-cli listing IN [--side 0|1|2|3] [--origin centre|corner|X,Y]\n"
-    "                            [--format NAME] [--set KEY=VALUE ...]\n"
+    "usage: plotvane-cli listing [--side 0|1|2|3] [--origin centre|corner|X,Y]\n"
+    "                            [--format NAME] [--set KEY=VALUE ...] [--] IN\n"
     "  Prints the Bin listing of the drawing, then the line RECORDS n with the record count.\n"
-    "  The options are those of export.\n";
+    "  The options are those of export. Nothing is written to disk.\n";
 
 }  // namespace
 

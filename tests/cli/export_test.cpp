@@ -48,11 +48,9 @@ protected:
     std::ostringstream out, err;
 };
 
-TEST_F(CliExportTest, BinExportCreatesThePresetsAndMatchesTheListing) {
+TEST_F(CliExportTest, BinExportUsesThePresetInMemoryAndMatchesTheListing) {
     ASSERT_EQ(run({"listing", input}), 0) << err.str();
     const std::string listing = out.str();
-    EXPECT_TRUE(fileExists(dir.file("BinFormat/Orbel格式.ini")));
-    EXPECT_TRUE(fileExists(dir.file("BinFormat/四轴示教格式.ini")));
     const std::size_t at = listing.rfind("\r\nRECORDS ");
     ASSERT_NE(at, std::string::npos);
     const int n = std::atoi(listing.c_str() + at + 10);
@@ -69,6 +67,7 @@ TEST_F(CliExportTest, BinExportCreatesThePresetsAndMatchesTheListing) {
     EXPECT_EQ(d[3], 'B');
     EXPECT_EQ(d[4], 0);
     EXPECT_EQ(d[140 + 2], -10);  // positioning at the path's start, origin on the centre
+    EXPECT_FALSE(fileExists(dir.file("BinFormat")));  // the command line writes no format
 }
 
 TEST_F(CliExportTest, OptionsReachTheGenerators) {
@@ -101,7 +100,6 @@ TEST_F(CliExportTest, OptionsReachTheGenerators) {
 TEST_F(CliExportTest, RefusalsExitWithTwoAndLeaveTheOutput) {
     const std::string target = dir.file("keep.bin");
     writeFile(target, "old");
-    ASSERT_EQ(run({"listing", input}), 0);  // creates the presets
     saveBinFormatFile("small", fourAxisPreset(), {{BinKey::m_FileArrayLen, "3"}});
 
     struct Case {
@@ -110,7 +108,7 @@ TEST_F(CliExportTest, RefusalsExitWithTwoAndLeaveTheOutput) {
     };
     const Case cases[] = {
         {{"export", input, "-o", target, "--format", "small"}, "Failure!too much data"},
-        {{"export", input, "-o", target, "--format", "none"}, "no Bin format \"none\""},
+        {{"export", input, "-o", target, "--format", "none"}, "There is no Bin format file"},
         {{"export", input, "-o", dir.file("no/such/dir/x.bin")}, "Export bin failed!"},
         {{"export", input, "-o", dir.file("no/such/dir/x.bas")}, "Export file failed!"},
         {{"export", dir.file("missing.pvn"), "-o", target}, ""},

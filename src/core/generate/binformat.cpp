@@ -1,5 +1,7 @@
 #include "generate/binformat.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -324,8 +326,60 @@ std::vector<std::string> listBinFormats() {
     return names;
 }
 
+namespace {
+
+bool isPresetName(const std::string& name) {
+    return name == kOrbelFormat || name == kFourAxisFormat;
+}
+
+bool fileMissing(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
 bool LoadBinFormat(const std::string& name) {
-    return readDefinition(binFormatPath(name), name, binFormat().format);
+    const std::string path = binFormatPath(name);
+    if (isPresetName(name) && fileMissing(path)) {
+        binFormat().format = name == kOrbelFormat ? orbelPreset() : fourAxisPreset();
+        return true;
+    }
+    return readDefinition(path, name, binFormat().format);
+}
+
+std::string binFormatProblem(const std::string& name) {
+    if (!isValidFormatName(name))
+        return settings().chinese ? "“" + name + "”不是Bin格式名称。"
+                                  : "\"" + name + "\" is not a Bin format name.";
+    const std::string path = binFormatPath(name);
+    if (isPresetName(name) && fileMissing(path)) return {};
+    if (fileMissing(path))
+        return settings().chinese ? "Bin格式文件“" + path + "”不存在。"
+                                  : "There is no Bin format file \"" + path + "\".";
+    IniFile ini;
+    if (!ini.load(path))
+        return settings().chinese ? "无法读取Bin格式文件“" + path + "”。"
+                                  : "The Bin format file \"" + path + "\" cannot be read.";
+    std::vector<const char*> missing;
+    for (int i = 0; i < kBinKeyCount; ++i) {
+        if (i == static_cast<int>(BinKey::ChangeArray)) continue;
+        if (!ini.value(name, kKeys[i].key)) missing.push_back(kKeys[i].key);
+    }
+    if (missing.empty()) return {};
+    std::string what;
+    if (missing.size() == kBinKeyCount - 1) {
+        what = settings().chinese ? "没有含格式键的[" + name + "]节"
+                                  : "it holds no section [" + name + "] with the format's keys";
+    } else {
+        what = settings().chinese ? std::string("缺少键 ") + missing[0]
+                                  : std::string("the key ") + missing[0] + " is missing";
+        if (missing.size() > 1)
+            what += settings().chinese ? "（另缺 " + std::to_string(missing.size() - 1) + " 个）"
+                                       : " (and " + std::to_string(missing.size() - 1) + " more)";
+    }
+    return settings().chinese ? "Bin格式文件“" + path + "”不可用：" + what + "。"
+                              : "The Bin format file \"" + path + "\" is unusable: " + what + ".";
 }
 
 bool SaveBinFormat(const std::string& name) {

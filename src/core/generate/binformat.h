@@ -146,8 +146,15 @@ std::string binFormatPath(const std::string& name);
 std::vector<std::string> listBinFormats();
 
 // Reads the definition `name` into the working copy; missing values read "No Data" (ChangeArray
-// "false"). False when the file could not be read.
+// "false"). When the file does not exist and `name` is one of the two presets, the preset is
+// built in memory from the settings in force instead, and nothing is written. False when the
+// definition could not be read.
 bool LoadBinFormat(const std::string& name);
+// Why the definition `name` cannot serve a Bin output, in the interface language and naming its
+// file; empty when it can. It cannot when the name is no format name, when its file is missing
+// (a preset never is, see LoadBinFormat) or unreadable, or when the file lacks any key but
+// ChangeArray: such a file would give an image of made-up positions.
+std::string binFormatProblem(const std::string& name);
 // Writes the working copy as definition `name`, creating the folder; false when it failed.
 bool SaveBinFormat(const std::string& name);
 // The preview text of the working copy.

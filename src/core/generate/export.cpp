@@ -25,11 +25,18 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-ExportResult writeText(const std::string& path, const std::string& text, Ui& ui) {
-    if (writeFileAtomically(path, textFileBytes(text))) return ExportResult::Written;
-    // A text file that could not be written is reported like a failed Bin export.
-    ui.messageBox(say("导出文件失败！", "Export file failed!"), Buttons::Ok);
+// A failed write is reported with the file and the reason on the next line.
+ExportResult writeFailed(const char* message, const std::string& path, const std::string& why,
+                         Ui& ui) {
+    ui.messageBox(std::string(message) + "\n" + path + ": " + why, Buttons::Ok);
     return ExportResult::Failed;
+}
+
+ExportResult writeText(const std::string& path, const std::string& bytes, Ui& ui) {
+    std::string why;
+    if (writeFileAtomically(path, bytes, &why)) return ExportResult::Written;
+    // A text file that could not be written is reported like a failed Bin export.
+    return writeFailed(say("导出文件失败！", "Export file failed!"), path, why, ui);
 }
 
 }  // namespace
@@ -80,19 +87,27 @@ std::string textFileBytes(const std::string& text) {
     return out;
 }
 
+std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, Ui& ui) {
+    const std::string basic = GenerateBasic(doc, ui);
+    return textFileBytes(kind == "bas" ? basic : BasicToCsv(doc, basic));
+}
+
 ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui) {
     const std::string kind = exportKind(path);
     exportState().lastExportKind = kind;
-    if (kind == "bas") return writeText(path, GenerateBasic(doc, ui), ui);
-    if (kind == "csv") return writeText(path, BasicToCsv(doc, GenerateBasic(doc, ui)), ui);
+    if (kind != "bin") return writeText(path, exportTextBytes(doc, kind, ui), ui);
 
+    // A definition without its keys would give an image of made-up positions.
+    if (const std::string problem = binFormatProblem(settings().binSet); !problem.empty()) {
+        ui.messageBox(problem, Buttons::Ok);
+        return ExportResult::Refused;
+    }
     BuildBinListing(doc, ui);
     if (!BuildBinData(doc, ui)) return ExportResult::Refused;
     putBinTitle(doc.binData, binFormat().format[BinKey::m_FileNameLoc], fileTitle(path));
-    if (!writeFileAtomically(path, binBytes(doc.binData))) {
-        ui.messageBox(say("导出bin失败！", "Export bin failed!"), Buttons::Ok);
-        return ExportResult::Failed;
-    }
+    std::string why;
+    if (!writeFileAtomically(path, binBytes(doc.binData), &why))
+        return writeFailed(say("导出bin失败！", "Export bin failed!"), path, why, ui);
     return ExportResult::Written;
 }
 

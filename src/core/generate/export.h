@@ -33,6 +33,10 @@ ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui);
 // all.
 ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui);
 
+// The bytes of a text export, kind "bas" (the Basic program) or "csv" (its table), as they go
+// into a file.
+std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, Ui& ui);
+
 // "bas", "bin" or "csv" by the extension of `path`, compared exactly.
 std::string exportKind(const std::string& path);
 // The file's name without folder and extension.

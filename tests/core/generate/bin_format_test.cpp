@@ -44,6 +44,56 @@ TEST_F(BinFormatTest, DefinitionFileRoundTripsAllKeysInOrder) {
     EXPECT_EQ(binFormat().format[BinKey::m_LineName].size(), 259u);
 }
 
+// A missing preset is built from the settings in force and nothing is written; any other
+// definition must exist and hold its keys to serve a Bin output.
+TEST_F(BinFormatTest, MissingPresetsComeFromMemoryAndUnusableFilesAreNamed) {
+    settings().speedText = "7,1";
+    EXPECT_EQ(binFormatProblem(kOrbelFormat), "");
+    ASSERT_TRUE(LoadBinFormat(kOrbelFormat));
+    EXPECT_EQ(binFormat().format, orbelPreset());
+    EXPECT_EQ(binFormat().format[BinKey::m_FileSSpeed], "7.000");
+    ASSERT_TRUE(LoadBinFormat(kFourAxisFormat));
+    EXPECT_EQ(binFormat().format, fourAxisPreset());
+    EXPECT_FALSE(fileExists(dir.file("BinFormat")));
+
+    BinValues partial = orbelPreset();
+    saveBinFormatFile("full", partial);
+    writeFile(path("empty"), "");
+    writeFile(path("garbage"), "\x01\x02[not]\nm_FileLen=3\n");
+    // The full definition under another name, without one line.
+    auto without = [&](const std::string& name, const std::string& line) {
+        std::string text = readFile(path("full"));
+        text.replace(0, 6, "[" + name + "]");
+        text.erase(text.find(line), line.size());
+        writeFile(path(name), text);
+    };
+    without("short", "m_LineLen=20\r\n");
+    without("noarray", "ChangeArray=false\r\n");
+    // The preset's file, once there, counts as any other.
+    writeFile(path(kFourAxisFormat), "[x]\n");
+
+    const struct {
+        std::string name;
+        std::string problem;  // empty: usable
+    } cases[] = {
+        {"full", ""},
+        {"noarray", ""},
+        {"absent", "There is no Bin format file \"" + path("absent") + "\"."},
+        {"empty", "The Bin format file \"" + path("empty") +
+                      "\" is unusable: it holds no section [empty] with the format's keys."},
+        {"garbage", "The Bin format file \"" + path("garbage") +
+                        "\" is unusable: it holds no section [garbage] with the format's keys."},
+        {"short", "The Bin format file \"" + path("short") +
+                      "\" is unusable: the key m_LineLen is missing."},
+        {kFourAxisFormat, "The Bin format file \"" + path(kFourAxisFormat) +
+                              "\" is unusable: it holds no section [四轴示教格式] with the "
+                              "format's keys."},
+        {"../../etc/x", "\"../../etc/x\" is not a Bin format name."},
+        {"", "\"\" is not a Bin format name."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(binFormatProblem(c.name), c.problem) << c.name;
+}
+
 TEST_F(BinFormatTest, PreviewTexts) {
     binFormat().format = fourAxisPreset();
     EXPECT_EQ(BinPreview(),

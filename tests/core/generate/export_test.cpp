@@ -116,11 +116,19 @@ TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
 
     // Failures are told, not taken for success, and leave no file.
     EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), ui), ExportResult::Failed);
-    EXPECT_EQ(ui.messages.back().text, "Export file failed!");
+    EXPECT_EQ(ui.messages.back().text,
+              "Export file failed!\n" + dir.file("none/p.bas") + ": No such file or directory");
     EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), ui), ExportResult::Failed);
-    EXPECT_EQ(ui.messages.back().text, "Export bin failed!");
+    EXPECT_EQ(ui.messages.back().text,
+              "Export bin failed!\n" + dir.file("none/p.bin") + ": No such file or directory");
     saveBinFormatFile(kOrbelFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "2"}});
     EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
+    EXPECT_FALSE(fileExists(dir.file("q.bin")));
+
+    // A definition without its keys is refused by name instead of giving a header-only image.
+    writeFile(dir.file("BinFormat/" + std::string(kOrbelFormat) + ".ini"), "garbage\n");
+    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
+    EXPECT_NE(ui.messages.back().text.find("is unusable"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
 }
 
