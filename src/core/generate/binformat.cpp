@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/settings.h"
@@ -366,9 +368,22 @@ std::string binFormatProblem(const std::string& name) {
         if (i == static_cast<int>(BinKey::ChangeArray)) continue;
         if (!ini.value(name, kKeys[i].key)) missing.push_back(kKeys[i].key);
     }
-    if (missing.empty()) return {};
     std::string what;
-    if (missing.size() == kBinKeyCount - 1) {
+    if (missing.empty()) {
+        // The speeds and the time go into the image as 32-bit floats.
+        BinValues values;
+        readDefinition(path, name, values);
+        for (BinKey k : {BinKey::m_FileSSpeed, BinKey::m_FileESpeed, BinKey::m_FileTime}) {
+            const double x = textNumber(values[k]);
+            if (std::isfinite(x) && std::fabs(x) <= std::numeric_limits<float>::max()) continue;
+            what = settings().chinese
+                       ? std::string("键 ") + kKeys[static_cast<int>(k)].key + " 的值超出范围"
+                       : std::string("the value of ") + kKeys[static_cast<int>(k)].key +
+                             " is out of range";
+            break;
+        }
+        if (what.empty()) return {};
+    } else if (missing.size() == kBinKeyCount - 1) {
         what = settings().chinese ? "没有含格式键的[" + name + "]节"
                                   : "it holds no section [" + name + "] with the format's keys";
     } else {

@@ -69,6 +69,10 @@ TEST_F(BinFormatTest, MissingPresetsComeFromMemoryAndUnusableFilesAreNamed) {
     };
     without("short", "m_LineLen=20\r\n");
     without("noarray", "ChangeArray=false\r\n");
+    std::string text = readFile(path("full"));
+    text.replace(0, 6, "[huge]");
+    text.replace(text.find("m_FileTime=1.000"), 16, "m_FileTime=1e39");
+    writeFile(path("huge"), text);
     // The preset's file, once there, counts as any other.
     writeFile(path(kFourAxisFormat), "[x]\n");
 
@@ -88,6 +92,8 @@ TEST_F(BinFormatTest, MissingPresetsComeFromMemoryAndUnusableFilesAreNamed) {
         {kFourAxisFormat, "The Bin format file \"" + path(kFourAxisFormat) +
                               "\" is unusable: it holds no section [四轴示教格式] with the "
                               "format's keys."},
+        {"huge", "The Bin format file \"" + path("huge") +
+                     "\" is unusable: the value of m_FileTime is out of range."},
         {"../../etc/x", "\"../../etc/x\" is not a Bin format name."},
         {"", "\"\" is not a Bin format name."},
     };
