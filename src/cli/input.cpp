@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <sys/stat.h>
+
 #include "app/settings.h"
 #include "document/formats.h"
 #include "document/import.h"
@@ -8,9 +10,15 @@ namespace pv::cli {
 
 namespace {
 
-int refuse(Session& session) {
-    session.ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+int refuse(Session& session, const std::string& why = {}) {
+    session.ui.messageBox(say("打开文件失败", "Failed to open file") + why, Buttons::Ok);
     return 2;
+}
+
+// A pipe or a device would hold the readers up for ever (or feed them without end).
+bool isPipeOrDevice(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -19,6 +27,7 @@ int loadInputs(Session& session, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         const FileFormat* format = formatOfPath(path);
         if (!format) return refuse(session);
+        if (isPipeOrDevice(path)) return refuse(session, "\n" + path + ": not a regular file");
         if (format->kind == FileFormat::Kind::Drawing) {
             if (!session.openFile(path)) return 2;
         } else {

@@ -402,6 +402,13 @@ TEST(CliProgram, FilesAreWrittenOnlyAsAsked) {
          [](Sandbox& box, const Outcome&) {
              EXPECT_EQ(box.entries(), (std::vector<std::string>{"in.pvn", "out.bas"}));
          }},
+        {"input that is a pipe",
+         {"info", "in.dxf"},
+         [](Sandbox& box) { ASSERT_EQ(::mkfifo(box.file("in.dxf").c_str(), 0600), 0); },
+         {},
+         2,
+         "Failed to open file\nin.dxf: not a regular file",
+         {}},
         {"settings store that is a pipe",
          {"listing", "in.pvn"},
          [](Sandbox& box) {
