@@ -1,0 +1,136 @@
+#include "drawing_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "qt_canvas.h"
+#include "view/view.h"
+
+namespace pv::ui {
+
+namespace {
+
+bool toButton(Qt::MouseButton b, MouseButton& out) {
+    switch (b) {
+        case Qt::LeftButton:
+            out = MouseButton::Left;
+            return true;
+        case Qt::RightButton:
+            out = MouseButton::Right;
+            return true;
+        case Qt::MiddleButton:
+            out = MouseButton::Middle;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Window pixels as whole numbers, like the mouse positions of the desktop.
+int px(double v) { return static_cast<int>(std::floor(v)); }
+
+}  // namespace
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("drawingView"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The view paints every pixel of the client area itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(16, 16);
+}
+
+void DrawingView::setView(CDezavaduvuView* view) {
+    view_ = view;
+    if (view_) view_->resize(width(), height());
+    update();
+}
+
+void DrawingView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!view_) {
+        painter.fillRect(rect(), QColor(240, 240, 240));
+        return;
+    }
+    QtCanvas canvas(painter, size());
+    view_->paint(canvas);
+}
+
+void DrawingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (view_) view_->resize(width(), height());
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event) {
+    MouseButton b;
+    if (view_ && toButton(event->button(), b)) {
+        const QPointF p = event->position();
+        view_->mousePress(b, px(p.x()), px(p.y()));
+        updateCursor();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event) {
+    if (view_) {
+        const QPointF p = event->position();
+        view_->mouseMove(px(p.x()), px(p.y()));
+        updateCursor();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
+    MouseButton b;
+    if (view_ && toButton(event->button(), b)) {
+        const QPointF p = event->position();
+        view_->mouseRelease(b, px(p.x()), px(p.y()));
+        updateCursor();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event) {
+    if (!view_) return;
+    const int delta = event->angleDelta().y();
+    if (delta != 0) {
+        const QPointF p = event->position();
+        view_->wheel(delta, px(p.x()), px(p.y()));
+    }
+    event->accept();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event) {
+    if (view_) {
+        // Characters as the desktop types them; Esc is character 27.
+        if (event->key() == Qt::Key_Escape) {
+            view_->charKey(27);
+        } else if (!event->text().isEmpty()) {
+            const QChar c = event->text().front();
+            view_->charKey(c.unicode());
+        }
+        updateCursor();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DrawingView::updateCursor() {
+    if (!view_) return;
+    switch (view_->cursor()) {
+        case ViewCursor::Arrow:
+            unsetCursor();
+            break;
+        case ViewCursor::PanArmed:
+            setCursor(Qt::OpenHandCursor);
+            break;
+        case ViewCursor::PanDragging:
+            setCursor(Qt::ClosedHandCursor);
+            break;
+    }
+}
+
+}  // namespace pv::ui

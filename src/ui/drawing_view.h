@@ -1,0 +1,35 @@
+// The view widget: translates Qt's input events for the core's view and paints it through a
+// QPainter canvas. It decides nothing itself.
+#pragma once
+
+#include <QWidget>
+
+namespace pv {
+class CDezavaduvuView;
+}
+
+namespace pv::ui {
+
+class DrawingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingView(QWidget* parent = nullptr);
+    void setView(CDezavaduvuView* view);
+    CDezavaduvuView* view() const { return view_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void updateCursor();
+
+    CDezavaduvuView* view_ = nullptr;
+};
+
+}  // namespace pv::ui

@@ -1,0 +1,78 @@
+#include "qt_canvas.h"
+
+#include <QPolygon>
+
+#include <algorithm>
+#include <limits>
+
+namespace pv::ui {
+
+static_assert(sizeof(ScreenPoint) == sizeof(QPoint) && alignof(ScreenPoint) == alignof(QPoint),
+              "screen points go to the painter as they are");
+
+QtCanvas::QtCanvas(QPainter& painter, QSize size) : painter_(painter), size_(size) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setBrush(Qt::NoBrush);
+}
+
+QPen QtCanvas::toQPen(const Pen& pen) {
+    QPen q(QColor(pen.color.r, pen.color.g, pen.color.b));
+    q.setWidth(std::max(1, pen.width));
+    q.setCosmetic(false);
+    q.setCapStyle(Qt::FlatCap);
+    q.setJoinStyle(Qt::MiterJoin);
+    switch (pen.style) {
+        case PenStyle::Solid:
+            q.setStyle(Qt::SolidLine);
+            break;
+        case PenStyle::Dash:
+            // Long dashes, as travel lines are drawn on the desktop: 6 on, 3 off per pen width.
+            q.setDashPattern({6.0, 3.0});
+            break;
+        case PenStyle::Dot:
+            q.setDashPattern({1.0, 2.0});
+            break;
+        case PenStyle::Null:
+            q.setStyle(Qt::NoPen);
+            break;
+    }
+    return q;
+}
+
+void QtCanvas::setPen(const Pen& pen) { painter_.setPen(toQPen(pen)); }
+
+void QtCanvas::moveTo(int x, int y) { current_ = QPoint(x, y); }
+
+void QtCanvas::lineTo(int x, int y) {
+    const QPoint to(x, y);
+    painter_.drawLine(current_, to);
+    current_ = to;
+}
+
+void QtCanvas::polyline(const ScreenPoint* points, std::size_t count) {
+    if (count < 2 || points == nullptr) return;
+    // ScreenPoint has QPoint's layout, so the batch goes to the painter without a copy.
+    const auto* q = reinterpret_cast<const QPoint*>(points);
+    constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    while (count >= 2) {
+        const std::size_t n = std::min(count, kMax);
+        painter_.drawPolyline(q, static_cast<int>(n));
+        q += n - 1;
+        count -= n - 1;
+        if (n < kMax) break;
+    }
+}
+
+void QtCanvas::ellipse(int left, int top, int right, int bottom) {
+    const QRect box = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
+    // The outline lies inside the box: right and bottom are its outer edge.
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawEllipse(box.adjusted(0, 0, -1, -1));
+}
+
+void QtCanvas::fillRect(int left, int top, int right, int bottom, Color color) {
+    const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+    painter_.fillRect(box, QColor(color.r, color.g, color.b));
+}
+
+}  // namespace pv::ui
