@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "document/import.h"
 #include "generate/settings_dialog.h"
+#include "resources.h"
 #include "view/origin_dialog.h"
 
 namespace pv::ui {
@@ -86,6 +87,7 @@ QBoxLayout* ModelDialog::buttonRow(bool withCancel) {
 }
 
 AboutDialog::AboutDialog(CAboutDlg& model, QWidget* parent) : ModelDialog(model, parent) {
+    initResources();
     auto* icon = new QLabel;
     icon->setPixmap(QIcon(QStringLiteral(":/icons/plotvane.svg")).pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop);

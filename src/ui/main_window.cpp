@@ -27,6 +27,7 @@
 #include "app/texts.h"
 #include "document/formats.h"
 #include "drawing_view.h"
+#include "resources.h"
 
 namespace pv::ui {
 
@@ -67,6 +68,7 @@ QString toolBarIconPath(int command) {
 }
 
 MainWindow::MainWindow() : ui_(this, this) {
+    initResources();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/plotvane.svg")));
     setAcceptDrops(true);

@@ -1,0 +1,249 @@
+// The main window as the user drives it: menus and tool bar built from the command table, every
+// accelerator, the three status panes, the language switch, tool tips, drag and drop, the help
+// pages and the close prompt.
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <QtTest>
+
+#include "app/application.h"
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "app/texts.h"
+#include "document/state.h"
+#include "drawing_view.h"
+#include "main_window.h"
+#include "ui_env.h"
+#include "view/view.h"
+
+using namespace pv;
+using namespace pv::ui;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QString fixture(const char* name) { return QStringLiteral(PLOTVANE_SOURCE_DIR "/examples/") + name; }
+
+// Drops `path` on the window as a file manager does.
+void dropFile(MainWindow& w, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = w.drawingView()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &drop);
+    QVERIFY(drop.isAccepted());
+    QCoreApplication::processEvents();  // the open runs once the drop is over
+}
+
+// Answers the next message box with `button`, recording its text.
+void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+    QTimer::singleShot(0, [button, text] {
+        auto* box = qobject_cast<QMessageBox*>(uitest::activeModal());
+        QVERIFY(box);
+        if (text) *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+public slots:
+    void openUrl(const QUrl& url) { openedUrls << url; }
+
+private:
+    QList<QUrl> openedUrls;
+    std::unique_ptr<MainWindow> w;
+
+    void start(bool chinese, const std::string& file = {}) {
+        // A stored language decides the start-up language.
+        settings().reset();
+        w = std::make_unique<MainWindow>();
+        w->resize(900, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->startUp(file);
+        w->runCommand(chinese ? kCmdChinese : kCmdEnglish);
+        w->activateWindow();
+    }
+
+private slots:
+    void initTestCase() {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void cleanup() {
+        if (w) {
+            // Leave without prompts: nothing a test does is to be kept.
+            drawing().savedText = drawing().docText;
+            w->close();
+            w.reset();
+        }
+        runState().reset();
+    }
+
+    // Every row of the command table with a menu place has its action in that menu, with the
+    // caption of the language file and the row's key; the tool bar follows the table's order.
+    void menusAndToolBarFromTheTable() {
+        start(false);
+        const QList<QMenu*> menus = w->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        for (const CommandRow& r : w->app().commands().rows()) {
+            QAction* a = w->action(r.id);
+            QVERIFY2(a, qPrintable(QString::number(r.id)));
+            QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(r.shortcut)));
+            if (r.menu < 0) continue;
+            auto* menu = w->findChild<QMenu*>(QStringLiteral("menu%1").arg(r.menu));
+            QVERIFY(menu && menu->actions().contains(a));
+            QCOMPARE(a->text(), qs(r.caption()));
+            // The recent-file entries after the first show only while files are listed.
+            if (r.isVisible()) QVERIFY2(a->text() != QStringLiteral("Not found"), qPrintable(a->text() + QString::number(r.id)));
+        }
+        QCOMPARE(w->findChild<QMenu*>(QStringLiteral("menu0"))->title(), QStringLiteral("&File"));
+        QStringList bar;
+        for (QAction* a : w->toolBar()->actions())
+            bar << (a->isSeparator() ? QStringLiteral("|") : QString::number(a->data().toInt()));
+        QCOMPARE(bar.join(QLatin1Char(' ')),
+                 QStringLiteral("57600 57601 57603 | 32820 32821 32822 | 32800 32813 32814 "
+                                "32818 32819 32847 32817 32815 32816 32811"));
+        for (QAction* a : w->toolBar()->actions())
+            QVERIFY(a->isSeparator() || !a->icon().isNull());
+    }
+
+    // The keys reach their commands through the window.
+    void accelerators() {
+        start(true, fixture("sample.pvn").toStdString());
+        CDezavaduvuView& v = w->app().view();
+        QCOMPARE(v.zoom, 1.0);
+        QTest::keyClick(w.get(), Qt::Key_F3);
+        QCOMPARE(v.zoom, 1.25);
+        QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(v.zoom, 1.0);
+        QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(runState().locked);
+        QTest::keyClick(w.get(), Qt::Key_F4);
+        QCOMPARE(v.zoom, 1.0);  // refused while locked
+        QCOMPARE(w->statusPane(0)->text(), QString::fromUtf8("图像已锁定，不能进行此操作！"));
+        QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(!runState().locked);
+        QTest::keyClick(w.get(), Qt::Key_D, Qt::AltModifier);
+        QVERIFY(!v.showAll);
+        QVERIFY(w->action(kCmdNextLayer)->isEnabled());
+        QTest::keyClick(w.get(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(v.showAll);
+        QVERIFY(!w->action(kCmdNextLayer)->isEnabled());
+        // Esc in the view unlocks.
+        w->runCommand(kCmdLock);
+        w->drawingView()->setFocus();
+        QTest::keyClick(w->drawingView(), Qt::Key_Escape);
+        QVERIFY(!runState().locked);
+    }
+
+    void statusPanesAndLanguageSwitch() {
+        start(true);
+        QCOMPARE(w->statusPane(0)->text(), QString::fromUtf8("就绪"));
+        QCOMPARE(w->statusPane(1)->text(), qs(lookupText("IDD_CON_601")));
+        QCOMPARE(w->windowTitle(), QString::fromUtf8("无标题 - Plotvane"));
+        QVERIFY(w->action(kCmdChinese)->isChecked());
+        QTest::mouseMove(w->drawingView(), QPoint(10, 20));
+        QVERIFY(w->statusPane(2)->text().startsWith(QStringLiteral("X = ")));
+
+        w->runCommand(kCmdEnglish);
+        QCOMPARE(w->statusPane(0)->text(), QStringLiteral("Ready"));
+        QCOMPARE(w->statusPane(1)->text(), QStringLiteral("Not connected"));
+        QCOMPARE(w->findChild<QMenu*>(QStringLiteral("menu8"))->title(),
+                 QStringLiteral("&Language"));
+        QCOMPARE(w->action(kCmdImport)->text(), QStringLiteral("&Import..."));
+        QVERIFY(w->action(kCmdEnglish)->isChecked());
+        QVERIFY(!w->action(kCmdChinese)->isChecked());
+        QCOMPARE(w->action(kCmdImport)->statusTip(), qs(commandPrompt(kCmdImport)));
+
+        // A tool tip is asked for when it shows, in the language in force.
+        auto* button = qobject_cast<QToolButton*>(w->toolBar()->widgetForAction(w->action(kCmdFit)));
+        QVERIFY(button);
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(button, &tip);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Fit to screen"));
+
+        // The tool bar and status bar toggles.
+        w->runCommand(kCmdToolBar);
+        QVERIFY(!w->toolBar()->isVisible());
+        QVERIFY(!w->action(kCmdToolBar)->isChecked());
+        w->runCommand(kCmdToolBar);
+        QVERIFY(w->toolBar()->isVisible());
+        w->runCommand(kCmdStatusBar);
+        QVERIFY(!w->statusPane(0)->isVisible());
+        w->runCommand(kCmdStatusBar);
+    }
+
+    // A pvn file dropped on the window opens; a drawing imports and adds to the recent files only
+    // when opened.
+    void dragAndDrop() {
+        start(false);
+        dropFile(*w, fixture("sample.dxf"));
+        QVERIFY(importState().groupCount > 0);
+        QCOMPARE(drawing().sourceKind, std::string("dxf"));
+        QVERIFY(drawing().modified());
+        drawing().savedText = drawing().docText;
+
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("drop.pvn"));
+        QVERIFY(QFile::copy(fixture("sample.pvn"), copy));
+        dropFile(*w, copy);
+        QCOMPARE(drawing().sourceKind, std::string("pvn"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("drop.pvn - Plotvane"));
+        QVERIFY(w->action(kCmdRecentFirst)->text().contains(QStringLiteral("drop.pvn")));
+
+        // A file the program does not read is not taken.
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    void helpPagesOpenWithTheDesktop() {
+        start(false);
+        openedUrls.clear();
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        w->runCommand(kCmdPvnHelp);
+        QCOMPARE(openedUrls.size(), 2);
+        QVERIFY(openedUrls[0].toLocalFile().endsWith(QStringLiteral("/user-guide.html")));
+        QVERIFY(openedUrls[1].toLocalFile().endsWith(QStringLiteral("/pvn-format.html")));
+        for (const QUrl& u : openedUrls) QVERIFY(QFileInfo::exists(u.toLocalFile()));
+    }
+
+    // Closing a modified drawing asks first; Cancel keeps the window and the drawing.
+    void closeAsksToSave() {
+        start(true, fixture("sample.dxf").toStdString());
+        QVERIFY(drawing().modified());
+        const std::string text = drawing().docText;
+        QString asked;
+        answerNextBox(QMessageBox::Cancel, &asked);
+        QVERIFY(!w->close());
+        QCOMPARE(asked, QString::fromUtf8("是否保存？"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(drawing().docText, text);
+        answerNextBox(QMessageBox::No);
+        QVERIFY(w->close());
+    }
+};
+
+PLOTVANE_QTEST_MAIN(MainWindowTest)
+#include "main_window_qtest.moc"
