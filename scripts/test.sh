@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build (warnings are errors), then the unit
-# tests again under the address and undefined-behaviour sanitizers.
+# Builds everything and runs every test: the normal build with the desktop program (warnings are
+# errors; the Qt tests run on the offscreen platform, the window test on an X server of its own),
+# then the unit tests again under the address and undefined-behaviour sanitizers (core only: Qt's
+# own libraries are not built for them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DPLOTVANE_WERROR=ON -DPLOTVANE_GUI=OFF >/dev/null
+cmake -S . -B build -G Ninja -DPLOTVANE_WERROR=ON -DPLOTVANE_GUI=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLOTVANE_WERROR=ON -DPLOTVANE_GUI=OFF \
   -DPLOTVANE_SANITIZE=ON -DPLOTVANE_BENCH=OFF >/dev/null

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWindow>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>

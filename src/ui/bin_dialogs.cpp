@@ -19,7 +19,9 @@ namespace pv::ui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QPushButton* button(const DialogModel& m, int control) {
     auto* b = new QPushButton(qs(m.text(control)));

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QButtonGroup>
 #include <QVBoxLayout>
 
 #include "app/dialogs.h"
@@ -25,8 +25,12 @@ namespace pv::ui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string ss(const QString& s) {
+    return s.toStdString();
+}
 
 QLineEdit* numberedEdit(int control, const std::string& text) {
     auto* e = new QLineEdit(qs(text));
@@ -216,6 +220,8 @@ PlotUnitDialog::PlotUnitDialog(CSetUnit& model, QWidget* parent)
     all->addLayout(buttonRow(false));
 }
 
-void PlotUnitDialog::writeBack() { unit_.valueText = ss(value_->text()); }
+void PlotUnitDialog::writeBack() {
+    unit_.valueText = ss(value_->text());
+}
 
 }  // namespace pv::ui

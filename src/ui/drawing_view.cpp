@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
 #include <cmath>
 
 #include "qt_canvas.h"
@@ -31,7 +30,9 @@ bool toButton(Qt::MouseButton b, MouseButton& out) {
 }
 
 // Window pixels as whole numbers, like the mouse positions of the desktop.
-int px(double v) { return static_cast<int>(std::floor(v)); }
+int px(double v) {
+    return static_cast<int>(std::floor(v));
+}
 
 }  // namespace
 
@@ -50,8 +51,31 @@ void DrawingView::setView(CDezavaduvuView* view) {
     update();
 }
 
+void DrawingView::setFrozen(bool frozen) {
+    if (frozen == frozen_) return;
+    if (frozen && view_) {
+        const qreal dpr = devicePixelRatioF();
+        snapshot_ = QImage(size() * dpr, QImage::Format_RGB32);
+        snapshot_.setDevicePixelRatio(dpr);
+        QPainter p(&snapshot_);
+        QtCanvas canvas(p, size());
+        view_->paint(canvas);
+    }
+    frozen_ = frozen;
+    if (!frozen_) {
+        snapshot_ = QImage();
+        if (view_) view_->resize(width(), height());
+    }
+    update();
+}
+
 void DrawingView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (frozen_) {
+        painter.fillRect(rect(), QColor(240, 240, 240));
+        painter.drawImage(QPoint(0, 0), snapshot_);
+        return;
+    }
     if (!view_) {
         painter.fillRect(rect(), QColor(240, 240, 240));
         return;
@@ -62,12 +86,12 @@ void DrawingView::paintEvent(QPaintEvent*) {
 
 void DrawingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (view_) view_->resize(width(), height());
+    if (view_ && !frozen_) view_->resize(width(), height());
 }
 
 void DrawingView::mousePressEvent(QMouseEvent* event) {
     MouseButton b;
-    if (view_ && toButton(event->button(), b)) {
+    if (view_ && !frozen_ && toButton(event->button(), b)) {
         const QPointF p = event->position();
         view_->mousePress(b, px(p.x()), px(p.y()));
         updateCursor();
@@ -76,7 +100,7 @@ void DrawingView::mousePressEvent(QMouseEvent* event) {
 }
 
 void DrawingView::mouseMoveEvent(QMouseEvent* event) {
-    if (view_) {
+    if (view_ && !frozen_) {
         const QPointF p = event->position();
         view_->mouseMove(px(p.x()), px(p.y()));
         updateCursor();
@@ -86,7 +110,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event) {
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
     MouseButton b;
-    if (view_ && toButton(event->button(), b)) {
+    if (view_ && !frozen_ && toButton(event->button(), b)) {
         const QPointF p = event->position();
         view_->mouseRelease(b, px(p.x()), px(p.y()));
         updateCursor();
@@ -95,7 +119,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DrawingView::wheelEvent(QWheelEvent* event) {
-    if (!view_) return;
+    if (!view_ || frozen_) return;
     const int delta = event->angleDelta().y();
     if (delta != 0) {
         const QPointF p = event->position();
@@ -105,7 +129,7 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
 }
 
 void DrawingView::keyPressEvent(QKeyEvent* event) {
-    if (view_) {
+    if (view_ && !frozen_) {
         // Characters as the desktop types them; Esc is character 27.
         if (event->key() == Qt::Key_Escape) {
             view_->charKey(27);

@@ -2,6 +2,7 @@
 // QPainter canvas. It decides nothing itself.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace pv {
@@ -16,6 +17,10 @@ public:
     explicit DrawingView(QWidget* parent = nullptr);
     void setView(CDezavaduvuView* view);
     CDezavaduvuView* view() const { return view_; }
+    // While frozen the widget shows the picture it had and leaves the view alone: a worker owns
+    // the drawing meanwhile. Unfreezing hands the view the current size again.
+    void setFrozen(bool frozen);
+    bool frozen() const { return frozen_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +35,8 @@ private:
     void updateCursor();
 
     CDezavaduvuView* view_ = nullptr;
+    bool frozen_ = false;
+    QImage snapshot_;
 };
 
 }  // namespace pv::ui

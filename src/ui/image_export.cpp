@@ -1,7 +1,6 @@
 #include "image_export.h"
 
 #include <QPainter>
-
 #include <cstdlib>
 #include <ostream>
 

@@ -19,21 +19,26 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
-
 #include <algorithm>
 
 #include "app/application.h"
+#include "app/runstate.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "document/formats.h"
+#include "document/import.h"
+#include "document/state.h"
 #include "drawing_view.h"
+#include "import_runner.h"
 #include "resources.h"
 
 namespace pv::ui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 struct IconOf {
     int command;
@@ -62,7 +67,8 @@ constexpr IconOf kIcons[] = {
 
 QString toolBarIconPath(int command) {
     for (const IconOf& i : kIcons) {
-        if (i.command == command) return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(i.file));
+        if (i.command == command)
+            return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(i.file));
     }
     return {};
 }
@@ -73,6 +79,11 @@ MainWindow::MainWindow() : ui_(this, this) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/plotvane.svg")));
     setAcceptDrops(true);
     app_ = std::make_unique<CDezavaduvuApp>(ui_);
+    runner_ = std::make_unique<ImportRunner>(*app_, ui_, this);
+    runner_->busyChanged = [this](bool busy) { setBusy(busy); };
+    // Imports run on a worker; the rest of the command stays as the program has it.
+    app_->commands().setHandler(
+        kCmdImport, [this] { importCommand(); }, [] { return !runState().simulating; });
 
     view_ = new DrawingView(this);
     view_->setView(&app_->view());
@@ -109,9 +120,51 @@ MainWindow::MainWindow() : ui_(this, this) {
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::startUp(const std::string& fileArgument) {
-    const bool ok = app_->startUp(fileArgument);
+    // A drawing to import is read once the window speaks its language, on the worker.
+    const FileFormat* f = fileArgument.empty() ? nullptr : formatOfPath(fileArgument);
+    const bool later = f && f->kind == FileFormat::Kind::Import;
+    bool ok = app_->startUp(later ? std::string() : fileArgument);
+    if (later) ok = importOnWorker(fileArgument);
     refreshActions();
     return ok;
+}
+
+void MainWindow::importCommand() {
+    // As the program's Import command, with the reading on the worker.
+    app_->view().resetForImport();
+    runState().simulating = false;
+    runState().redrawEnabled = true;
+    FileDialog dialog;
+    dialog.filter = importFilterText();
+    ImportState& st = importState();
+    dialog.filterIndex = st.importFilter + 1;
+    const auto path = ui_.fileDialog(dialog);
+    if (!path) return;
+    st.importFilter =
+        dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
+    ui_.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
+    runner_->run(*path);
+}
+
+bool MainWindow::importOnWorker(const std::string& path) {
+    if (!formatOfPath(path)) {
+        ui_.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        return false;
+    }
+    app_->view().resetForImport();
+    runState().simulating = false;
+    runState().redrawEnabled = true;
+    ui_.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
+    return runner_->run(path);
+}
+
+void MainWindow::setBusy(bool busy) {
+    view_->setFrozen(busy);
+    if (busy) {
+        for (QAction* a : std::as_const(actions_)) a->setEnabled(false);
+    } else {
+        refreshActions();
+    }
 }
 
 QLabel* MainWindow::statusPane(int pane) const {
@@ -208,18 +261,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::runCommand(int command) {
+    if (runner_->busy()) return false;
     const bool ran = app_->run(command);
     refreshActions();
     return ran;
 }
 
 bool MainWindow::openOrImport(const QString& path) {
-    const bool ok = app_->openOrImport(path.toStdString());
+    if (runner_->busy()) return false;
+    const std::string p = path.toStdString();
+    const FileFormat* f = formatOfPath(p);
+    const bool ok =
+        f && f->kind == FileFormat::Kind::Import ? importOnWorker(p) : app_->openOrImport(p);
     refreshActions();
     return ok;
 }
 
 void MainWindow::refreshActions() {
+    if (runner_ && runner_->busy()) return;
     for (const CommandRow& r : app_->commands().rows()) {
         QAction* a = actions_.value(r.id);
         if (!a) continue;
@@ -232,7 +291,8 @@ void MainWindow::refreshActions() {
 
 void MainWindow::applyLanguage(const LanguageChange& change) {
     for (int p = 0; p < kMenuCount && p < static_cast<int>(change.menus.titles.size()); ++p)
-        menus_[static_cast<std::size_t>(p)]->setTitle(qs(change.menus.titles[static_cast<std::size_t>(p)]));
+        menus_[static_cast<std::size_t>(p)]->setTitle(
+            qs(change.menus.titles[static_cast<std::size_t>(p)]));
     for (const CommandRow& r : app_->commands().rows()) {
         QAction* a = actions_.value(r.id);
         if (!a) continue;
@@ -252,7 +312,9 @@ void MainWindow::showTitle(const QString& documentTitle) {
     setWindowTitle(documentTitle + QStringLiteral(" - Plotvane"));
 }
 
-void MainWindow::repaintView() { view_->update(); }
+void MainWindow::repaintView() {
+    view_->update();
+}
 
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
@@ -266,6 +328,12 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (runner_->busy()) {
+        // The drawing belongs to the worker until it is done: stop it, stay open.
+        runner_->cancel();
+        event->ignore();
+        return;
+    }
     if (quitting_ || app_->closeRequest()) {
         quitting_ = true;
         event->accept();
@@ -280,8 +348,8 @@ void MainWindow::changeEvent(QEvent* event) {
         // taken back, with the reason in pane 0.
         if (windowState() != lastState_ && !app_->windowChangeAllowed()) {
             const Qt::WindowStates keep = lastState_;
-            QMetaObject::invokeMethod(this, [this, keep] { setWindowState(keep); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, keep] { setWindowState(keep); }, Qt::QueuedConnection);
         } else {
             lastState_ = windowState();
         }
@@ -311,8 +379,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
         activateWindow();
         // After the drop has finished: the open may ask questions in message boxes.
-        QMetaObject::invokeMethod(this, [this, path] { openOrImport(path); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, path] { openOrImport(path); }, Qt::QueuedConnection);
         return;
     }
 }

@@ -40,6 +40,7 @@ public:
     DrawingView* drawingView() const { return view_; }
     QAction* action(int command) const { return actions_.value(command); }
     QToolBar* toolBar() const { return toolBar_; }
+    ImportRunner& importRunner() { return *runner_; }
     QLabel* statusPane(int pane) const;
     // Runs a command as its menu item, key or button does. False when it is unknown or disabled.
     bool runCommand(int command);
@@ -66,9 +67,13 @@ private:
     void buildToolBar();
     void applyLanguage(const LanguageChange& change);
     void openHelp(const std::string& path);
+    void importCommand();
+    bool importOnWorker(const std::string& path);
+    void setBusy(bool busy);
 
     QtUi ui_;
     std::unique_ptr<CDezavaduvuApp> app_;
+    std::unique_ptr<ImportRunner> runner_;
     DrawingView* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* panes_[3] = {};

@@ -1,7 +1,6 @@
 #include "qt_canvas.h"
 
 #include <QPolygon>
-
 #include <algorithm>
 #include <limits>
 
@@ -39,9 +38,13 @@ QPen QtCanvas::toQPen(const Pen& pen) {
     return q;
 }
 
-void QtCanvas::setPen(const Pen& pen) { painter_.setPen(toQPen(pen)); }
+void QtCanvas::setPen(const Pen& pen) {
+    painter_.setPen(toQPen(pen));
+}
 
-void QtCanvas::moveTo(int x, int y) { current_ = QPoint(x, y); }
+void QtCanvas::moveTo(int x, int y) {
+    current_ = QPoint(x, y);
+}
 
 void QtCanvas::lineTo(int x, int y) {
     const QPoint to(x, y);

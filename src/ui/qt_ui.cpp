@@ -18,7 +18,9 @@ namespace pv::ui {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 template <class Dialog, class Model>
 bool runModal(QWidget* parent, Model& model) {
@@ -119,10 +121,9 @@ std::optional<std::string> QtUi::fileDialog(FileDialog& d) {
         return s.isEmpty() ? fallback : s;
     };
     dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, suffixFor](const QString& f) {
-                         dialog.setDefaultSuffix(suffixFor(f));
-                     });
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, suffixFor](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
@@ -143,12 +144,26 @@ void QtUi::requestRepaint() {
     if (host_) host_->repaintView();
 }
 
-bool QtUi::runDialog(CAboutDlg& m) { return runModal<AboutDialog>(parent_, m); }
-bool QtUi::runDialog(CSet& m) { return runModal<SettingsDialog>(parent_, m); }
-bool QtUi::runDialog(COrgin& m) { return runModal<OriginDialog>(parent_, m); }
-bool QtUi::runDialog(CSetUnit& m) { return runModal<PlotUnitDialog>(parent_, m); }
-bool QtUi::runDialog(CSetBinDlg& m) { return runBinListDialog(m, *this, parent_); }
-bool QtUi::runDialog(CBinDlgEdit& m) { return runBinEditDialog(m, parent_); }
-bool QtUi::runDialog(CBinNameDlg& m) { return runBinNameDialog(m, parent_); }
+bool QtUi::runDialog(CAboutDlg& m) {
+    return runModal<AboutDialog>(parent_, m);
+}
+bool QtUi::runDialog(CSet& m) {
+    return runModal<SettingsDialog>(parent_, m);
+}
+bool QtUi::runDialog(COrgin& m) {
+    return runModal<OriginDialog>(parent_, m);
+}
+bool QtUi::runDialog(CSetUnit& m) {
+    return runModal<PlotUnitDialog>(parent_, m);
+}
+bool QtUi::runDialog(CSetBinDlg& m) {
+    return runBinListDialog(m, *this, parent_);
+}
+bool QtUi::runDialog(CBinDlgEdit& m) {
+    return runBinEditDialog(m, parent_);
+}
+bool QtUi::runDialog(CBinNameDlg& m) {
+    return runBinNameDialog(m, parent_);
+}
 
 }  // namespace pv::ui

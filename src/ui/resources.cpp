@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-static void registerPlotvaneResources() { Q_INIT_RESOURCE(plotvane); }
+static void registerPlotvaneResources() {
+    Q_INIT_RESOURCE(plotvane);
+}
 
 namespace pv::ui {
 

@@ -32,9 +32,13 @@ using namespace pv::ui;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QString fixture(const char* name) { return QStringLiteral(PLOTVANE_SOURCE_DIR "/examples/") + name; }
+QString fixture(const char* name) {
+    return QStringLiteral(PLOTVANE_SOURCE_DIR "/examples/") + name;
+}
 
 // Drops `path` on the window as a file manager does.
 void dropFile(MainWindow& w, const QString& path) {
@@ -112,7 +116,9 @@ private slots:
             QVERIFY(menu && menu->actions().contains(a));
             QCOMPARE(a->text(), qs(r.caption()));
             // The recent-file entries after the first show only while files are listed.
-            if (r.isVisible()) QVERIFY2(a->text() != QStringLiteral("Not found"), qPrintable(a->text() + QString::number(r.id)));
+            if (r.isVisible())
+                QVERIFY2(a->text() != QStringLiteral("Not found"),
+                         qPrintable(a->text() + QString::number(r.id)));
         }
         QCOMPARE(w->findChild<QMenu*>(QStringLiteral("menu0"))->title(), QStringLiteral("&File"));
         QStringList bar;
@@ -121,8 +127,7 @@ private slots:
         QCOMPARE(bar.join(QLatin1Char(' ')),
                  QStringLiteral("57600 57601 57603 | 32820 32821 32822 | 32800 32813 32814 "
                                 "32818 32819 32847 32817 32815 32816 32811"));
-        for (QAction* a : w->toolBar()->actions())
-            QVERIFY(a->isSeparator() || !a->icon().isNull());
+        for (QAction* a : w->toolBar()->actions()) QVERIFY(a->isSeparator() || !a->icon().isNull());
     }
 
     // The keys reach their commands through the window.
@@ -174,7 +179,8 @@ private slots:
         QCOMPARE(w->action(kCmdImport)->statusTip(), qs(commandPrompt(kCmdImport)));
 
         // A tool tip is asked for when it shows, in the language in force.
-        auto* button = qobject_cast<QToolButton*>(w->toolBar()->widgetForAction(w->action(kCmdFit)));
+        auto* button =
+            qobject_cast<QToolButton*>(w->toolBar()->widgetForAction(w->action(kCmdFit)));
         QVERIFY(button);
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(button, &tip);
@@ -212,8 +218,7 @@ private slots:
         // A file the program does not read is not taken.
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &enter);
         QVERIFY(!enter.isAccepted());
     }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
-
 #include <string>
 
 #include "app/settings.h"
@@ -24,20 +23,22 @@ inline void useLanguage(bool chinese) {
 }
 
 // The top-level modal widget Qt shows now (a message box or a dialog), or null.
-inline QWidget* activeModal() { return QApplication::activeModalWidget(); }
+inline QWidget* activeModal() {
+    return QApplication::activeModalWidget();
+}
 
 }  // namespace pv::uitest
 
 // A main() for a Qt test: offscreen unless told otherwise, and a settings folder of its own so
 // that nothing a test does reaches the user's settings.
-#define PLOTVANE_QTEST_MAIN(TestClass)                                            \
-    int main(int argc, char** argv) {                                             \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                       \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                              \
-        QTemporaryDir config;                                                     \
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());                       \
+#define PLOTVANE_QTEST_MAIN(TestClass)                                                \
+    int main(int argc, char** argv) {                                                 \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                           \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                  \
+        QTemporaryDir config;                                                         \
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());                           \
         qputenv("XDG_DATA_HOME", (config.path() + QStringLiteral("/data")).toUtf8()); \
-        QApplication app(argc, argv);                                             \
-        TestClass test;                                                           \
-        return QTest::qExec(&test, argc, argv);                                   \
+        QApplication app(argc, argv);                                                 \
+        TestClass test;                                                               \
+        return QTest::qExec(&test, argc, argv);                                       \
     }

@@ -1,0 +1,109 @@
+// Import of a large DXF drawing from the window, against the same import as the command line
+// runs it.
+//
+//   ./build/bench/gui_import_qbench [ENTITIES]
+//
+// Generates the import benchmark's drawing (default 100000 entities, about 24 MB). The command
+// line's import runs on the calling thread; the window's runs on its worker while a 5 ms timer
+// ticks on the user-interface thread. Reports the best of three of each, the ratio, and the
+// longest gap between two ticks while the window imported (how long the window did not answer).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/runstate.h"
+#include "app/settings.h"
+#include "cli.h"
+#include "document/doc.h"
+#include "document/import.h"
+#include "document/state.h"
+#include "main_window.h"
+#include "sample_dxf.h"
+
+namespace {
+
+void resetShared() {
+    pv::drawing().reset();
+    pv::importState().reset();
+    pv::runState().reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    const int entities = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const std::string path = config.filePath(QStringLiteral("large.dxf")).toStdString();
+    generateSampleDxf(path, entities);
+    std::printf("file: %d entities\n", entities);
+
+    constexpr int kRuns = 3;
+    double bestCli = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        resetShared();
+        pv::settings().chinese = false;
+        std::ostringstream quiet;
+        pv::cli::CliUi ui(quiet);
+        pv::CDezavaduvuDoc doc;
+        QElapsedTimer t;
+        t.start();
+        const bool ok = pv::importPath(doc, path, ui);
+        bestCli = std::min(bestCli, t.nsecsElapsed() / 1e9);
+        if (!ok) {
+            std::cerr << quiet.str() << "import failed\n";
+            return 2;
+        }
+    }
+
+    double bestWindow = 1e9;
+    qint64 worstGap = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        resetShared();
+        pv::settings().reset();
+        pv::ui::MainWindow w;
+        w.resize(1280, 800);
+        w.show();
+        w.startUp({});
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, gap = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        tick.start(5);
+        QElapsedTimer t;
+        t.start();
+        last = clock.elapsed();
+        const bool ok = w.openOrImport(QString::fromStdString(path));
+        const double seconds = t.nsecsElapsed() / 1e9;
+        tick.stop();
+        gap = std::max(gap, clock.elapsed() - last);
+        if (!ok) {
+            std::cerr << "window import failed\n";
+            return 2;
+        }
+        bestWindow = std::min(bestWindow, seconds);
+        worstGap = std::max(worstGap, gap);
+        pv::drawing().savedText = pv::drawing().docText;  // leave without a prompt
+    }
+    std::printf("command-line import: best %.3f s\n", bestCli);
+    std::printf("window import (worker): best %.3f s, ratio %.2f\n", bestWindow,
+                bestWindow / bestCli);
+    std::printf("longest gap between 5 ms ticks during the window's imports: %lld ms\n",
+                static_cast<long long>(worstGap));
+    return 0;
+}
