@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QWindow>
 #include <cstdlib>
 #include <iostream>
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Plotvane"));
     QApplication::setDesktopFileName(QStringLiteral("plotvane"));
     pv::ui::MainWindow window;
+    // The whole screen from the start, also where no window manager acts on "maximised".
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     // The view gets its final size before a drawing is placed in it.
     for (int i = 0; i < 50 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
