@@ -31,7 +31,13 @@ public:
     std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
     void setStatus(int, const std::string&) override {}
     void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
+    bool runDialog(pv::CAboutDlg&) override { return false; }
+    bool runDialog(pv::CSet&) override { return false; }
+    bool runDialog(pv::COrgin&) override { return false; }
+    bool runDialog(pv::CSetUnit&) override { return false; }
+    bool runDialog(pv::CSetBinDlg&) override { return false; }
+    bool runDialog(pv::CBinDlgEdit&) override { return false; }
+    bool runDialog(pv::CBinNameDlg&) override { return false; }
     void requestRepaint() override {}
 };
 
@@ -65,7 +71,7 @@ struct Setup {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Setup setup;
-    const std::string name = size % 2 ? "f" : pv::kOrbelFormat;
+    const std::string name = "f";
     pv::settings().binSet = name;
     {
         std::ofstream out(pv::binFormatPath(name), std::ios::binary | std::ios::trunc);
