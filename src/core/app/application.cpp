@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/dialogs.h"
 #include "app/runstate.h"
@@ -10,6 +11,7 @@
 #include "app/startup.h"
 #include "document/formats.h"
 #include "document/import.h"
+#include "document/import_job.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
@@ -254,9 +256,11 @@ void CDezavaduvuApp::buildCommands() {
         }
         commands_.rows_.push_back(std::move(r));
     }
+    for (CommandRow& row : commands_.rows_) row.blocked = [this] { return busy_; };
 }
 
 bool CDezavaduvuApp::run(int id) {
+    if (busy_) return false;
     CommandRow* r = commands_.find(id);
     if (!r || !r->handler || !r->isEnabled()) return false;
     // Copy: a handler may replace rows (a language change does not, but a link may).
@@ -273,6 +277,7 @@ void CDezavaduvuApp::openRecent(std::size_t index) {
 }
 
 bool CDezavaduvuApp::openOrImport(const std::string& path) {
+    if (busy_) return false;
     const FileFormat* f = formatOfPath(path);
     if (f && f->kind == FileFormat::Kind::Drawing) {
         const bool ok = session_.openFile(path);
@@ -283,9 +288,37 @@ bool CDezavaduvuApp::openOrImport(const std::string& path) {
     view_.resetForImport();
     runState().simulating = false;
     runState().redrawEnabled = true;
-    const bool ok = importPath(session_.viewDoc, path, ui_);
-    afterModelChange();
-    return ok;
+    return startImport(path);
+}
+
+bool CDezavaduvuApp::startImport(const std::string& path) {
+    if (busy_) return false;
+    const FileFormat* f = formatOfPath(path);
+    if (!f || f->kind != FileFormat::Kind::Import) {
+        ui_.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        return false;
+    }
+    if (f->units == FileFormat::Units::PlotUnit) askPlotUnit(ui_);
+    DrawingState& d = drawing();
+    std::string previous = d.sourcePath;
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    d.sourcePath = ec ? path : full.string();
+
+    auto job = std::make_shared<ImportJob>(session_.viewDoc, path, f->import, ui_);
+    ImportJob* raw = job.get();
+    busy_ = true;
+    lastImportOk_ = false;
+    ui_.setStatus(0, job->description);
+    job->onFinished = [this, raw, previous](bool adopted) {
+        busy_ = false;
+        lastImportOk_ = adopted && raw->succeeded();
+        if (!lastImportOk_) drawing().sourcePath = previous;
+        afterModelChange();
+    };
+    runner_->start(std::move(job));
+    // A runner that works at once has finished by now; a threaded one reports later.
+    return busy_ || lastImportOk_;
 }
 
 bool CDezavaduvuApp::startUp(const std::string& fileArgument) {
@@ -300,6 +333,9 @@ bool CDezavaduvuApp::startUp(const std::string& fileArgument) {
 }
 
 bool CDezavaduvuApp::closeRequest() {
+    // A running job holds a copy of the drawing: the program stays until it has been adopted or
+    // cancelled.
+    if (busy_) return false;
     if (!session_.closeFrame()) return false;
     saveRecentFiles();
     return true;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/jobs.h"
 #include "app/texts.h"
 #include "document/commands.h"
 #include "platform/ports.h"
@@ -47,12 +48,13 @@ struct CommandRow {
     std::function<bool()> checked;  // empty: never checked
     std::function<bool()> visible;  // empty: always shown (the recent-file entries use it)
     std::function<std::string()> captionOverride;  // empty: the text of captionKey()
+    std::function<bool()> blocked;                 // set by the application: true while a job runs
 
     // "IDD_MENU_<id>": the text key of the menu caption.
     std::string captionKey() const;
     // The caption in the language in force.
     std::string caption() const;
-    bool isEnabled() const { return !enabled || enabled(); }
+    bool isEnabled() const { return (!enabled || enabled()) && !(blocked && blocked()); }
     bool isChecked() const { return checked && checked(); }
     bool isVisible() const { return !visible || visible(); }
 };
@@ -136,7 +138,17 @@ public:
     // then, with the reason in status pane 0.
     bool windowChangeAllowed();
     // A file dropped on the window or named on the command line: a pvn opens, a drawing imports.
+    // False when the file was refused (its message has been shown) or, with a runner that works
+    // at once, when its import failed.
     bool openOrImport(const std::string& path);
+    // Imports a drawing file as a job: the unit dialog for a PLT file first, then the reading
+    // on the runner's worker. False when the file was refused or its import failed at once.
+    bool startImport(const std::string& path);
+
+    // The runner of long work; without one set, jobs run at once on the calling thread.
+    void setJobRunner(JobRunner* runner) { runner_ = runner ? runner : &inlineRunner_; }
+    // True while a job runs: every command is refused and greyed out until it is adopted.
+    bool busy() const { return busy_; }
 
     Ui& ui() { return ui_; }
     Session& session() { return session_; }
@@ -159,6 +171,10 @@ private:
     Session session_;
     CDezavaduvuView view_;
     CommandTable commands_;
+    InlineJobRunner inlineRunner_;
+    JobRunner* runner_ = &inlineRunner_;
+    bool busy_ = false;
+    bool lastImportOk_ = false;
 };
 
 // The help pages installed with the program: the user guide (32808) and the pvn format

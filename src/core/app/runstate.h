@@ -4,10 +4,10 @@
 namespace pv {
 
 struct RunState {
-    bool simulating = false;    // a machining simulation is running
-    bool exiting = false;       // the user is leaving the program
-    bool redrawEnabled = false; // the view may draw the drawing
-    bool locked = false;        // the view's picture is locked
+    bool simulating = false;     // a machining simulation is running
+    bool exiting = false;        // the user is leaving the program
+    bool redrawEnabled = false;  // the view may draw the drawing
+    bool locked = false;         // the view's picture is locked
 
     void reset() { *this = RunState{}; }
 };

@@ -9,18 +9,18 @@ namespace pv {
 class SettingsStore;
 
 struct Settings {
-    bool chinese = true;          // interface language (false: English)
-    double segPrecision = 0.01;   // curve splitting precision in drawing units
-    bool splitCircle = false;     // circles and arcs are output as straight pieces
-    bool splitEllipse = false;    // ellipses and elliptic arcs are output as straight pieces
-    std::string originSide = "0"; // axis orientation "0".."3"
+    bool chinese = true;           // interface language (false: English)
+    double segPrecision = 0.01;    // curve splitting precision in drawing units
+    bool splitCircle = false;      // circles and arcs are output as straight pieces
+    bool splitEllipse = false;     // ellipses and elliptic arcs are output as straight pieces
+    std::string originSide = "0";  // axis orientation "0".."3"
     std::string baseText, speedText, accelText, decelText;  // Basic header texts
-    std::string binSet;           // name of the current Bin format
+    std::string binSet;                                     // name of the current Bin format
     std::string insertBefore, insertAfter;  // texts around every cut path; not persisted
-    double plotUnit = 1016;       // plotter units per inch for PLT import; not persisted
+    double plotUnit = 1016;                 // plotter units per inch for PLT import; not persisted
 
-    bool settingsFound = false;   // set by the read, see readSettings
-    std::string appDir;           // working directory at start-up
+    bool settingsFound = false;  // set by the read, see readSettings
+    std::string appDir;          // working directory at start-up
 
     void reset() { *this = Settings{}; }
 };
@@ -28,7 +28,9 @@ struct Settings {
 Settings& settings();
 
 // Picks the Chinese or the English wording by the language setting in force.
-inline const char* say(const char* zh, const char* en) { return settings().chinese ? zh : en; }
+inline const char* say(const char* zh, const char* en) {
+    return settings().chinese ? zh : en;
+}
 
 }  // namespace pv
 

@@ -609,7 +609,7 @@ std::string importFilterText() {
         "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
 }
 
-void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
+std::optional<std::string> askImportFile(Ui& ui) {
     if (viewResetHook()) viewResetHook()();
     runState().simulating = false;
     runState().redrawEnabled = true;
@@ -618,12 +618,17 @@ void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
     dialog.filter = importFilterText();
     ImportState& st = importState();
     dialog.filterIndex = st.importFilter + 1;
-    const auto path = ui.fileDialog(dialog);
-    if (!path) return;
+    auto path = ui.fileDialog(dialog);
+    if (!path) return path;
     st.importFilter =
         dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
-
     ui.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
+    return path;
+}
+
+void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
+    const auto path = askImportFile(ui);
+    if (!path) return;
     importPath(doc, *path, ui, reader);
     ui.requestRepaint();
 }

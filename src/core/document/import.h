@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cad/import.h"
@@ -64,6 +65,10 @@ void askPlotUnit(Ui& ui);
 // open file" for an unknown extension, the unit dialog before a PLT import. Sets sourcePath.
 bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui,
                 const ImportReader& reader = {});
+
+// The first steps of the Import command: resets the view and the run flags, asks for the file
+// with the import filter and remembers the filter chosen. Nothing when cancelled.
+std::optional<std::string> askImportFile(Ui& ui);
 
 // The Import command (32841): resets the view, asks for the file and imports it, then asks for
 // a repaint.

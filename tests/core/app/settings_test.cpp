@@ -75,7 +75,7 @@ TEST_F(SettingsTest, FoundIsDecidedByTheLastOfLangCircOval) {
 
 TEST_F(SettingsTest, MotionTextsOnlyWhenAllFourRead) {
     const std::pair<std::string, bool> cases[] = {
-        {"base=0\nspeed=1\naccel=2\n", false},                                      // decel missing
+        {"base=0\nspeed=1\naccel=2\n", false},  // decel missing
         {"base=\nspeed=\naccel=\ndecel=3\n", true},
     };
     for (const auto& [text, taken] : cases) {

@@ -1,0 +1,80 @@
+#include "document/import_job.h"
+
+#include <utility>
+#include <vector>
+
+namespace pv {
+
+// The worker's Ui: message boxes are kept and shown on the user-interface thread afterwards; the
+// import asks no questions and opens no dialog.
+class ImportJob::QueuedUi : public Ui {
+public:
+    struct Message {
+        std::string text;
+        Buttons buttons;
+    };
+    std::vector<Message> messages;
+
+    Answer messageBox(const std::string& text, Buttons buttons) override {
+        messages.push_back({text, buttons});
+        return Answer::Ok;
+    }
+    std::optional<std::string> fileDialog(FileDialog&) override { return std::nullopt; }
+    void setStatus(int, const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    bool runDialog(CAboutDlg&) override { return false; }
+    bool runDialog(CSet&) override { return false; }
+    bool runDialog(COrgin&) override { return false; }
+    bool runDialog(CSetUnit&) override { return false; }
+    bool runDialog(CSetBinDlg&) override { return false; }
+    bool runDialog(CBinDlgEdit&) override { return false; }
+    bool runDialog(CBinNameDlg&) override { return false; }
+    void requestRepaint() override {}
+};
+
+ImportJob::ImportJob(CDezavaduvuDoc& target, std::string path, ImportKind kind, Ui& ui,
+                     ImportReader reader)
+    : target_(target),
+      ui_(ui),
+      path_(std::move(path)),
+      kind_(kind),
+      reader_(std::move(reader)),
+      state_(WorkerState::snapshot()),
+      queued_(std::make_unique<QueuedUi>()) {
+    description = say("正在加载...请稍后...", "Being loaded...Please later...");
+    // An import that adds to the drawing starts from the groups imported so far.
+    if (state_.import.groupCount != 0 && state_.drawing.sourceKind != "pvn" && target.importGroups)
+        Plotvane_CopyChain(target.importGroups, work_.importGroups);
+}
+
+ImportJob::~ImportJob() = default;
+
+void ImportJob::run(JobProgress& progress) {
+    WorkerScope scope(state_);
+    progress.setPercent(5);
+    cad::ImportReport report;
+    const double tol = importTolerance(kind_);
+    VectGroup* items = reader_ ? reader_(path_, tol, report) : readWithLibrary(path_, tol, report);
+    if (progress.cancelled()) {
+        Plotvane_DeleteChain(items);
+        return;
+    }
+    progress.setPercent(50);
+    ok_ = importItems(work_, kind_, items, report, *queued_);
+    progress.setPercent(100);
+}
+
+void ImportJob::adopt() {
+    if (ok_) {
+        std::swap(target_.graph, work_.graph);
+        std::swap(target_.importGroups, work_.importGroups);
+        std::swap(target_.orderCandidates, work_.orderCandidates);
+        std::swap(target_.groups, work_.groups);
+        std::swap(target_.text, work_.text);
+        drawing() = std::move(state_.drawing);
+        importState() = state_.import;
+    }
+    for (const auto& m : queued_->messages) ui_.messageBox(m.text, m.buttons);
+}
+
+}  // namespace pv

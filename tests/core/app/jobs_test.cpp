@@ -1,0 +1,111 @@
+// Import through a job: the same drawing as the direct import, computed on a worker while the
+// user-interface thread keeps its own state, and nothing changed by a cancelled job.
+#include "app/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/application.h"
+#include "app/runstate.h"
+#include "core/app/app_env.h"
+#include "document/commands.h"
+#include "document/import.h"
+#include "document/state.h"
+
+namespace pv {
+namespace {
+
+const std::string kSample = PLOTVANE_SOURCE_DIR "/examples/sample.dxf";
+
+// Runs each job on its own thread; the test decides when the result is adopted.
+class ThreadRunner : public JobRunner {
+public:
+    void start(std::shared_ptr<Job> job) override {
+        jobs.push_back(job);
+        threads.emplace_back([job] { job->run(job->progress); });
+    }
+    void finish() {
+        for (auto& t : threads) t.join();
+        threads.clear();
+        for (auto& j : jobs) j->complete();
+        jobs.clear();
+    }
+    std::vector<std::shared_ptr<Job>> jobs;
+    std::vector<std::thread> threads;
+};
+
+class Jobs : public test::AppEnvTest {};
+
+TEST_F(Jobs, ImportOnAWorkerGivesTheDrawingOfTheDirectImport) {
+    // The direct import, twice (the second adds to the first).
+    std::string expected;
+    int expectedGroups = 0;
+    {
+        test::FakeUi ui;
+        Session s(ui);
+        ASSERT_TRUE(importPath(s.viewDoc, kSample, ui));
+        ASSERT_TRUE(importPath(s.viewDoc, kSample, ui));
+        expected = drawing().docText;
+        expectedGroups = importState().groupCount;
+    }
+    test::resetGlobals();
+
+    test::FakeUi ui;
+    CDezavaduvuApp app(ui);
+    ThreadRunner runner;
+    app.setJobRunner(&runner);
+    for (int round = 0; round < 2; ++round) {
+        const std::string before = drawing().docText;
+        ASSERT_TRUE(app.openOrImport(kSample));
+        EXPECT_TRUE(app.busy());
+        // Meanwhile the user-interface thread sees the drawing as it was, refuses commands and
+        // keeps painting.
+        EXPECT_EQ(drawing().docText, before);
+        EXPECT_FALSE(app.run(kCmdFit));
+        EXPECT_FALSE(app.commands().find(kCmdNew)->isEnabled());
+        test::RecordingCanvas canvas;
+        app.view().paint(canvas);
+        runner.finish();
+        EXPECT_FALSE(app.busy());
+    }
+    EXPECT_EQ(drawing().docText, expected);
+    EXPECT_EQ(importState().groupCount, expectedGroups);
+    EXPECT_TRUE(app.run(kCmdFit));
+}
+
+TEST_F(Jobs, CancelledImportChangesNothing) {
+    test::FakeUi ui;
+    CDezavaduvuApp app(ui);
+    ASSERT_TRUE(app.openOrImport(kSample));  // at once: the default runner
+    const std::string before = drawing().docText;
+    const int groups = importState().groupCount;
+
+    ThreadRunner runner;
+    app.setJobRunner(&runner);
+    ASSERT_TRUE(app.openOrImport(kSample));
+    runner.jobs[0]->progress.cancel();
+    runner.finish();
+    EXPECT_EQ(drawing().docText, before);
+    EXPECT_EQ(importState().groupCount, groups);
+    EXPECT_FALSE(app.busy());
+}
+
+TEST_F(Jobs, FailedImportKeepsTheDrawingAndReportsOnTheUserInterfaceThread) {
+    settings().chinese = false;
+    test::FakeUi ui;
+    CDezavaduvuApp app(ui);
+    ASSERT_TRUE(app.openOrImport(kSample));
+    const std::string before = drawing().docText;
+    const std::string source = drawing().sourcePath;
+    test::writeFile(config.file("empty.dxf"), "0\nEOF\n");
+    EXPECT_FALSE(app.openOrImport(config.file("empty.dxf")));
+    EXPECT_EQ(drawing().docText, before);
+    EXPECT_EQ(drawing().sourcePath, source);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text.rfind("The image is empty!", 0), 0u)
+        << ui.messages.back().text;
+}
+
+}  // namespace
+}  // namespace pv
