@@ -15,6 +15,7 @@
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
+#include "generate/export_job.h"
 #include "generate/settings_dialog.h"
 #include "platform/settings_store.h"
 
@@ -123,7 +124,12 @@ void CDezavaduvuApp::buildCommands() {
          },
          notSimulating,
          {}},
-        {kCmdExport, [&s, this] { exportCommand(s.viewDoc, ui_); }, notSimulating, {}},
+        {kCmdExport,
+         [this] {
+             if (auto path = askExportFile(ui_)) startExport(*path);
+         },
+         notSimulating,
+         {}},
         {kCmdTableExport, [] {}, {}, {}},
         {kCmdExit,
          [this] {
@@ -319,6 +325,22 @@ bool CDezavaduvuApp::startImport(const std::string& path) {
     runner_->start(std::move(job));
     // A runner that works at once has finished by now; a threaded one reports later.
     return busy_ || lastImportOk_;
+}
+
+bool CDezavaduvuApp::startExport(const std::string& path) {
+    if (busy_) return false;
+    auto job = std::make_shared<ExportJob>(session_.viewDoc, path, ui_);
+    ExportJob* raw = job.get();
+    busy_ = true;
+    lastExportOk_ = false;
+    ui_.setStatus(0, job->description);
+    job->onFinished = [this, raw](bool adopted) {
+        busy_ = false;
+        lastExportOk_ = adopted && raw->result() == ExportResult::Written;
+        ui_.setStatus(0, say("就绪", "Ready"));
+    };
+    runner_->start(std::move(job));
+    return busy_ || lastExportOk_;
 }
 
 bool CDezavaduvuApp::startUp(const std::string& fileArgument) {

@@ -145,6 +145,10 @@ public:
     // on the runner's worker. False when the file was refused or its import failed at once.
     bool startImport(const std::string& path);
 
+    // Generates and writes the export into `path` (its kind by the extension) as a job. False
+    // when it failed at once.
+    bool startExport(const std::string& path);
+
     // The runner of long work; without one set, jobs run at once on the calling thread.
     void setJobRunner(JobRunner* runner) { runner_ = runner ? runner : &inlineRunner_; }
     // True while a job runs: every command is refused and greyed out until it is adopted.
@@ -175,6 +179,7 @@ private:
     JobRunner* runner_ = &inlineRunner_;
     bool busy_ = false;
     bool lastImportOk_ = false;
+    bool lastExportOk_ = false;
 };
 
 // The help pages installed with the program: the user guide (32808) and the pvn format

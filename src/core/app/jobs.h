@@ -20,6 +20,9 @@
 
 #include "app/settings.h"
 #include "document/state.h"
+#include "generate/binformat.h"
+#include "generate/export.h"
+#include "view/origin.h"
 
 namespace pv {
 
@@ -79,13 +82,16 @@ struct WorkerState {
     DrawingState drawing;
     ImportState import;
     Settings settings;
+    OriginState origin;
+    BinFormatState binFormat;
+    ExportState exportState;
 
     // Copies of the state in force (on the user-interface thread).
     static WorkerState snapshot();
 };
 
-// While it lives, drawing(), importState() and settings() on this thread are the copies in
-// `state`; the other threads keep seeing the program's own.
+// While it lives, drawing(), importState(), settings(), origin(), binFormat() and exportState()
+// on this thread are the copies in `state`; the other threads keep seeing the program's own.
 class WorkerScope {
 public:
     explicit WorkerScope(WorkerState& state);

@@ -3,34 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/queued_ui.h"
+
 namespace pv {
-
-// The worker's Ui: message boxes are kept and shown on the user-interface thread afterwards; the
-// import asks no questions and opens no dialog.
-class ImportJob::QueuedUi : public Ui {
-public:
-    struct Message {
-        std::string text;
-        Buttons buttons;
-    };
-    std::vector<Message> messages;
-
-    Answer messageBox(const std::string& text, Buttons buttons) override {
-        messages.push_back({text, buttons});
-        return Answer::Ok;
-    }
-    std::optional<std::string> fileDialog(FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(CAboutDlg&) override { return false; }
-    bool runDialog(CSet&) override { return false; }
-    bool runDialog(COrgin&) override { return false; }
-    bool runDialog(CSetUnit&) override { return false; }
-    bool runDialog(CSetBinDlg&) override { return false; }
-    bool runDialog(CBinDlgEdit&) override { return false; }
-    bool runDialog(CBinNameDlg&) override { return false; }
-    void requestRepaint() override {}
-};
 
 ImportJob::ImportJob(CDezavaduvuDoc& target, std::string path, ImportKind kind, Ui& ui,
                      ImportReader reader)
@@ -74,7 +49,7 @@ void ImportJob::adopt() {
         drawing() = std::move(state_.drawing);
         importState() = state_.import;
     }
-    for (const auto& m : queued_->messages) ui_.messageBox(m.text, m.buttons);
+    queued_->replay(ui_);
 }
 
 }  // namespace pv

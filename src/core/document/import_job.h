@@ -13,6 +13,8 @@
 
 namespace pv {
 
+class QueuedUi;
+
 class ImportJob : public Job {
 public:
     // Made on the user-interface thread: takes copies of the shared state and, for an import
@@ -29,8 +31,6 @@ protected:
     void adopt() override;
 
 private:
-    class QueuedUi;
-
     CDezavaduvuDoc& target_;
     Ui& ui_;
     std::string path_;

@@ -237,9 +237,14 @@ void BinFormatState::reset() {
     nameCounter = 0;
 }
 
+namespace detail {
+// A worker's own copy while it runs a job (see app/jobs.h); null on every other thread.
+thread_local BinFormatState* workerBinFormat = nullptr;
+}  // namespace detail
+
 BinFormatState& binFormat() {
     static BinFormatState s;
-    return s;
+    return detail::workerBinFormat ? *detail::workerBinFormat : s;
 }
 
 const BinKeyInfo& binKeyInfo(BinKey k) {

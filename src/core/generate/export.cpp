@@ -13,9 +13,14 @@
 
 namespace pv {
 
+namespace detail {
+// A worker's own copy while it runs a job (see app/jobs.h); null on every other thread.
+thread_local ExportState* workerExport = nullptr;
+}  // namespace detail
+
 ExportState& exportState() {
     static ExportState s;
-    return s;
+    return detail::workerExport ? *detail::workerExport : s;
 }
 
 namespace {
@@ -111,8 +116,7 @@ ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui) 
     return ExportResult::Written;
 }
 
-ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui) {
-    if (runState().simulating) return ExportResult::Cancelled;
+std::optional<std::string> askExportFile(Ui& ui) {
     FileDialog dialog;
     dialog.save = true;
     dialog.filter = say("Basic文件(*.bas)|*.bas|二进制文件(*.bin)|*.bin|表格数据文件(*.csv)|*.csv|",
@@ -124,8 +128,14 @@ ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui) {
     const std::string& last = exportState().lastExportKind;
     dialog.filterIndex = last == "bin" ? 2 : last == "csv" ? 3 : 1;
     std::optional<std::string> path = ui.fileDialog(dialog);
+    if (path) ++exportState().exportCounter;
+    return path;
+}
+
+ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui) {
+    if (runState().simulating) return ExportResult::Cancelled;
+    std::optional<std::string> path = askExportFile(ui);
     if (!path) return ExportResult::Cancelled;
-    ++exportState().exportCounter;
     return exportToFile(doc, *path, ui);
 }
 

@@ -2,6 +2,7 @@
 // CSV table (any other extension).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ enum class ExportResult {
     Refused,    // no data resulted (the user has been told why)
     Failed,     // the file could not be written (the user has been told)
 };
+
+// The export command's file dialog: "File%d" proposed, the filter of the last export first; the
+// counter grows when the user confirms. Nothing when cancelled.
+std::optional<std::string> askExportFile(Ui& ui);
 
 // Command 32843: asks for the file, then exports into it.
 ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui);

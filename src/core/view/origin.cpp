@@ -4,9 +4,14 @@
 
 namespace pv {
 
+namespace detail {
+// A worker's own copy while it runs a job (see app/jobs.h); null on every other thread.
+thread_local OriginState* workerOrigin = nullptr;
+}  // namespace detail
+
 OriginState& origin() {
     static OriginState s;
-    return s;
+    return detail::workerOrigin ? *detail::workerOrigin : s;
 }
 
 AxisSigns axisSigns(const std::string& originSide) {

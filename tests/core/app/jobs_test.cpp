@@ -12,6 +12,7 @@
 #include "document/commands.h"
 #include "document/import.h"
 #include "document/state.h"
+#include "generate/export.h"
 
 namespace pv {
 namespace {
@@ -105,6 +106,36 @@ TEST_F(Jobs, FailedImportKeepsTheDrawingAndReportsOnTheUserInterfaceThread) {
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text.rfind("The image is empty!", 0), 0u)
         << ui.messages.back().text;
+}
+
+TEST_F(Jobs, ExportOnAWorkerWritesTheFilesOfTheDirectExport) {
+    test::FakeUi ui;
+    CDezavaduvuApp app(ui);
+    ASSERT_TRUE(app.openOrImport(kSample));
+    test::RecordingCanvas canvas;
+    app.view().paint(canvas);  // the origin offsets of a painted view
+    settings().binSet.clear();
+    for (const char* name : {"direct.bas", "direct.csv"}) {
+        ASSERT_EQ(exportToFile(app.session().viewDoc, config.file(name), ui),
+                  ExportResult::Written);
+    }
+    exportState().lastExportKind.clear();
+
+    ThreadRunner runner;
+    app.setJobRunner(&runner);
+    for (const char* kind : {"bas", "csv"}) {
+        const std::string out = config.file(std::string("job.") + kind);
+        ASSERT_TRUE(app.startExport(out));
+        EXPECT_TRUE(app.busy());
+        EXPECT_EQ(exportState().lastExportKind, "");  // the worker's copy changes, not ours
+        app.view().paint(canvas);
+        runner.finish();
+        EXPECT_FALSE(app.busy());
+        EXPECT_EQ(exportState().lastExportKind, kind);
+        EXPECT_EQ(test::readFile(out), test::readFile(config.file(std::string("direct.") + kind)));
+        exportState().lastExportKind.clear();
+    }
+    EXPECT_FALSE(app.session().viewDoc.basicText.empty());
 }
 
 }  // namespace

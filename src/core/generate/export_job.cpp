@@ -1,0 +1,40 @@
+#include "generate/export_job.h"
+
+#include <utility>
+
+#include "app/queued_ui.h"
+
+namespace pv {
+
+ExportJob::ExportJob(CDezavaduvuDoc& target, std::string path, Ui& ui)
+    : target_(target),
+      ui_(ui),
+      path_(std::move(path)),
+      state_(WorkerState::snapshot()),
+      queued_(std::make_unique<QueuedUi>()) {
+    description = say("正在导出...请稍后...", "Exporting...Please wait...");
+    // The generators walk the drawing's rings (moving their cursors as they go): the worker gets
+    // its own copy, so that the view can keep painting the original meanwhile.
+    if (target.groups) Plotvane_CopyChain(target.groups, work_.groups);
+}
+
+ExportJob::~ExportJob() = default;
+
+void ExportJob::run(JobProgress& progress) {
+    WorkerScope scope(state_);
+    progress.setPercent(5);
+    result_ = exportToFile(work_, path_, *queued_);
+    progress.setPercent(100);
+}
+
+void ExportJob::adopt() {
+    target_.basicText = std::move(work_.basicText);
+    target_.binText = std::move(work_.binText);
+    target_.csvText = std::move(work_.csvText);
+    target_.binData = std::move(work_.binData);
+    binFormat() = state_.binFormat;
+    exportState() = state_.exportState;
+    queued_->replay(ui_);
+}
+
+}  // namespace pv

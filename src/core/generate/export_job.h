@@ -1,0 +1,40 @@
+// The export as a job: the program is generated and written on a worker from a copy of the
+// drawing and of the settings in force; the document's last outputs and the Bin listing's counts
+// are taken over on the user-interface thread afterwards.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/jobs.h"
+#include "document/doc.h"
+#include "generate/export.h"
+#include "platform/ports.h"
+
+namespace pv {
+
+class QueuedUi;
+
+class ExportJob : public Job {
+public:
+    // Made on the user-interface thread with the file already chosen.
+    ExportJob(CDezavaduvuDoc& target, std::string path, Ui& ui);
+    ~ExportJob() override;
+
+    void run(JobProgress& progress) override;
+    ExportResult result() const { return result_; }
+
+protected:
+    void adopt() override;
+
+private:
+    CDezavaduvuDoc& target_;
+    Ui& ui_;
+    std::string path_;
+    WorkerState state_;
+    CDezavaduvuDoc work_;
+    std::unique_ptr<QueuedUi> queued_;
+    ExportResult result_ = ExportResult::Cancelled;
+};
+
+}  // namespace pv
