@@ -31,7 +31,7 @@ bool orderFarther(double d, int i, double best, int bestIndex) {
 }
 
 namespace {
-constexpr int kLeafSize = 8;
+constexpr int kLeafSize = 16;
 }
 
 NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
@@ -42,7 +42,7 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
     const int n = size();
     for (int i = 0; i < n; ++i) {
         if (std::isfinite(cands_[i].sx) && std::isfinite(cands_[i].sy)) {
-            points_.push_back({cands_[i].sx, cands_[i].sy, i});
+            points_.push_back({cands_[i].sx, cands_[i].sy, i, false});
         } else {
             odd_.push_back(i);
         }
@@ -53,6 +53,7 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
             ++eligibleCount_;
         }
     }
+    for (TreePoint& p : points_) p.eligible = eligible_[p.index] != 0;
     if (!points_.empty()) {
         nodes_.reserve(points_.size() / 2 + 2);
         build(0, static_cast<int>(points_.size()));
@@ -83,18 +84,26 @@ int NearestOrder::build(int lo, int hi) {
     if (hi - lo > kLeafSize) {
         const bool byX = node.maxX - node.minX >= node.maxY - node.minY;
         const int mid = lo + (hi - lo) / 2;
-        std::nth_element(points_.begin() + lo, points_.begin() + mid, points_.begin() + hi,
-                         [byX](const TreePoint& p, const TreePoint& q) {
-                             return byX ? p.x < q.x : p.y < q.y;
-                         });
+        std::nth_element(
+            points_.begin() + lo, points_.begin() + mid, points_.begin() + hi,
+            [byX](const TreePoint& p, const TreePoint& q) { return byX ? p.x < q.x : p.y < q.y; });
         node.left = build(lo, mid);
         node.right = build(mid, hi);
-        node.alive = nodes_[node.left].alive + nodes_[node.right].alive;
+        node.maxIndex = std::max(nodes_[node.left].maxIndex, nodes_[node.right].maxIndex);
     } else {
-        for (int k = lo; k < hi; ++k) node.alive += eligible_[points_[k].index];
+        node.maxIndex = leafMax(node);
     }
     nodes_[id] = node;
     return id;
+}
+
+int NearestOrder::leafMax(const Node& leaf) const {
+    int m = -1;
+    for (int k = leaf.lo; k < leaf.hi; ++k) {
+        const TreePoint& p = points_[k];
+        if (p.eligible && p.index > m) m = p.index;
+    }
+    return m;
 }
 
 void NearestOrder::setEligible(int i, bool on) {
@@ -104,12 +113,22 @@ void NearestOrder::setEligible(int i, bool on) {
     eligibleCount_ += delta;
     const int p = pos_[i];
     if (p < 0) return;
+    points_[p].eligible = on;
+    // Down to the leaf holding the point, then the largest candidates back up the path.
+    int path[128];
+    int depth = 0;
     int id = 0;
-    while (id >= 0) {
-        Node& node = nodes_[id];
-        node.alive += delta;
+    while (true) {
+        path[depth++] = id;
+        const Node& node = nodes_[id];
         if (node.left < 0) break;
         id = p < nodes_[node.left].hi ? node.left : node.right;
+    }
+    Node& leaf = nodes_[path[--depth]];
+    leaf.maxIndex = leafMax(leaf);
+    while (depth > 0) {
+        Node& node = nodes_[path[--depth]];
+        node.maxIndex = std::max(nodes_[node.left].maxIndex, nodes_[node.right].maxIndex);
     }
 }
 
@@ -136,14 +155,16 @@ int NearestOrder::scan(double x, double y, bool farthest, bool useSkip) const {
     return bestIndex;
 }
 
-// Nearest eligible start point in the tree. A box is passed over only when the distance to its
-// nearest point is strictly larger than the best so far: every rounding step of orderDistance is
-// monotone, so no point inside can then come out nearer or equal, and ties stay with the later
-// candidate exactly as in a walk over all of them.
+// Nearest eligible start point in the tree. A box is passed over when the distance to its nearest
+// point is larger than the best so far, or equal to it while the box holds no candidate later
+// than the best: every rounding step of orderDistance is monotone, so no point inside can then
+// come out nearer, or equal and later, and ties stay with the later candidate exactly as in a walk
+// over all of them. Of two children at the same distance the one holding the later candidate is
+// searched first, so a crowd of equal distances settles at once.
 int NearestOrder::searchTree(double x, double y) const {
     int bestIndex = -1;
     double best = 0;
-    if (nodes_.empty() || nodes_[0].alive == 0) return -1;
+    if (nodes_.empty() || nodes_[0].maxIndex < 0) return -1;
     auto bound = [&](const Node& n) {
         return orderDistance(x, y, std::clamp(x, n.minX, n.maxX), std::clamp(y, n.minY, n.maxY));
     };
@@ -157,13 +178,14 @@ int NearestOrder::searchTree(double x, double y) const {
     while (top > 0) {
         const Item it = stack[--top];
         const Node& node = nodes_[it.id];
-        if (node.alive == 0) continue;
-        if (bestIndex >= 0 && it.bound > best) continue;
+        if (node.maxIndex < 0) continue;
+        if (bestIndex >= 0 && (it.bound > best || (it.bound == best && node.maxIndex <= bestIndex)))
+            continue;
         if (node.left < 0) {
             for (int k = node.lo; k < node.hi; ++k) {
                 const TreePoint& p = points_[k];
+                if (!p.eligible) continue;
                 const int i = p.index;
-                if (!eligible_[i]) continue;
                 const double d = orderDistance(x, y, p.x, p.y);
                 if (orderNearer(d, i, best, bestIndex)) {
                     best = d;
@@ -174,8 +196,12 @@ int NearestOrder::searchTree(double x, double y) const {
         }
         const Item l{node.left, bound(nodes_[node.left])};
         const Item r{node.right, bound(nodes_[node.right])};
-        // The nearer child goes on top, so it is searched first.
-        if (l.bound <= r.bound) {
+        // The nearer child goes on top, so it is searched first; at equal distance the one with
+        // the later candidate.
+        const bool leftFirst =
+            l.bound < r.bound ||
+            (l.bound == r.bound && nodes_[node.left].maxIndex >= nodes_[node.right].maxIndex);
+        if (leftFirst) {
             stack[top++] = r;
             stack[top++] = l;
         } else {

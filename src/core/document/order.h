@@ -11,6 +11,9 @@
 //     can do that) the pass chooses among all of them without the skip.
 // The distance is sqrt(dx*dx + dy*dy) in double, compared as computed. The nearest search uses a
 // k-d tree over the start points; it returns the same choice as walking all candidates would.
+// Each tree node knows the largest eligible candidate below it, so a box that can at best tie
+// with the choice so far is passed over unless it holds a later candidate: many figures at the
+// same distance (one common start point, an integer grid) cost no more than distinct ones.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +52,14 @@ private:
         double minX, maxX, minY, maxY;  // box of every point below, alive or not
         int lo, hi;                     // range of points_
         int left = -1, right = -1;      // children; -1 for a leaf
-        int alive = 0;                  // eligible points below
+        int maxIndex = -1;              // largest eligible candidate below, -1 for none
     };
 
     int pred(int i) const { return i == 0 ? size() - 1 : i - 1; }
     int succ(int i) const { return i + 1 == size() ? 0 : i + 1; }
     bool heldBack(int i) const;
     int build(int lo, int hi);
+    int leafMax(const Node& leaf) const;
     void setEligible(int i, bool on);
     int scan(double x, double y, bool farthest, bool useSkip) const;
     int searchTree(double x, double y) const;
@@ -67,8 +71,9 @@ private:
     int eligibleCount_ = 0;
 
     struct TreePoint {
-        double x, y;  // start point
-        int index;    // candidate
+        double x, y;    // start point
+        int index;      // candidate
+        bool eligible;  // copy of eligible_[index], kept beside the point for the search
     };
     std::vector<TreePoint> points_;  // candidates with finite start points, in tree order
     std::vector<int> pos_;           // candidate -> index in points_, -1 when not in the tree

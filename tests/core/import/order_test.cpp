@@ -67,7 +67,7 @@ void expectSameOrder(const std::vector<OrderCandidate>& cands, double x, double 
     EXPECT_EQ(fast.choose(x, y, false), -1) << what;
 }
 
-enum class Shape { Grid, Fine, Chains, Loops, Duplicates, Spread };
+enum class Shape { Grid, Fine, Chains, Loops, Duplicates, Spread, OnePoint, UnitSteps };
 
 std::vector<OrderCandidate> randomDrawing(std::mt19937_64& rng, Shape shape, int n) {
     std::uniform_int_distribution<int> small(-6, 6);
@@ -90,6 +90,23 @@ std::vector<OrderCandidate> randomDrawing(std::mt19937_64& rng, Shape shape, int
         }
     };
     std::vector<OrderCandidate> c(n);
+    if (shape == Shape::OnePoint || shape == Shape::UnitSteps) {
+        // Ties everywhere: one common start (ends on a tiny grid), or unit steps between the
+        // points of a 3 x 3 grid.
+        std::uniform_int_distribution<int> cell(-1, 1), dir(0, 3);
+        for (auto& f : c) {
+            if (shape == Shape::OnePoint) {
+                f = {0, 0, static_cast<double>(cell(rng)), static_cast<double>(cell(rng))};
+            } else {
+                f.sx = cell(rng);
+                f.sy = cell(rng);
+                const int d = dir(rng);
+                f.ex = f.sx + (d == 0 ? 1 : d == 1 ? -1 : 0);
+                f.ey = f.sy + (d == 2 ? 1 : d == 3 ? -1 : 0);
+            }
+        }
+        return c;
+    }
     for (int i = 0; i < n; ++i) {
         point(c[i].sx, c[i].sy);
         point(c[i].ex, c[i].ey);
@@ -114,8 +131,8 @@ std::vector<OrderCandidate> randomDrawing(std::mt19937_64& rng, Shape shape, int
 
 TEST(NearestOrder, MatchesThePlainRuleOnRandomDrawings) {
     std::mt19937_64 rng(20240611);
-    const Shape shapes[] = {Shape::Grid,  Shape::Fine,       Shape::Chains,
-                            Shape::Loops, Shape::Duplicates, Shape::Spread};
+    const Shape shapes[] = {Shape::Grid,       Shape::Fine,   Shape::Chains,   Shape::Loops,
+                            Shape::Duplicates, Shape::Spread, Shape::OnePoint, Shape::UnitSteps};
     std::uniform_int_distribution<int> count(1, 70);
     std::uniform_int_distribution<int> start(-8, 8);
     for (int round = 0; round < 700; ++round) {
@@ -134,6 +151,48 @@ TEST(NearestOrder, MatchesThePlainRuleOnRandomDrawings) {
             const auto cands = randomDrawing(rng, shape, 2000);
             expectSameOrder(cands, 0, 0, round == 0, "large");
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Drawings that once made every pass visit every figure (ties went to the later figure, so equal
+// boxes were never passed over). Each must order in a moment; the ctest time-out catches a hang.
+TEST(NearestOrder, CrowdsOfEqualDistancesOrderQuickly) {
+    struct Row {
+        const char* name;
+        std::vector<OrderCandidate> cands;
+        std::vector<int> firstChoices;  // the first passes of the rule, from (0, 0)
+    };
+    std::vector<Row> rows;
+    {
+        // A block of one line (0,0)-(1,1) inserted as a 250 x 250 array with spacing 0: from the
+        // start the farthest is the last, then every start is sqrt(2) away and the later wins.
+        std::vector<OrderCandidate> c(250 * 250, OrderCandidate{0, 0, 1, 1});
+        const int n = static_cast<int>(c.size());
+        rows.push_back({"one point", std::move(c), {n - 1, n - 2, n - 3}});
+    }
+    {
+        // Unit squares of a 300 x 300 grid, every corner shared by four figures.
+        std::vector<OrderCandidate> c;
+        for (int i = 0; i < 300; ++i)
+            for (int j = 0; j < 300; ++j) c.push_back({double(i), double(j), i + 1.0, j + 0.0});
+        rows.push_back({"unit grid", std::move(c), {}});
+    }
+    for (const Row& row : rows) {
+        NearestOrder order(row.cands);
+        double x = 0, y = 0;
+        std::vector<int> got;
+        for (int pass = 0; pass < order.size(); ++pass) {
+            const int i = order.choose(x, y, pass == 0);
+            ASSERT_GE(i, 0) << row.name;
+            if (got.size() < row.firstChoices.size()) got.push_back(i);
+            x = row.cands[i].ex;
+            y = row.cands[i].ey;
+            order.take(i);
+        }
+        EXPECT_EQ(order.choose(x, y, false), -1) << row.name;
+        if (!row.firstChoices.empty()) {
+            EXPECT_EQ(got, row.firstChoices) << row.name;
         }
     }
 }
