@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "cli.h"
+#include "document/model.h"
 #include "document/pvn.h"
 #include "input.h"
 #include "platform/atomic_file.h"
@@ -49,8 +50,9 @@ int cmdConvert(Context& ctx) {
             const std::string& text = ctx.args[++i];
             char* end = nullptr;
             const double u = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(u) || u == 0)
-                return usageError(kConvertUsage, ctx.err, "--plot-unit needs a number but 0");
+            if (text.empty() || *end != '\0' || !plotUnitUsable(u))
+                return usageError(kConvertUsage, ctx.err,
+                                  "--plot-unit needs a number above 0 (and above 1e-308)");
             settings().plotUnit = u;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError(kConvertUsage, ctx.err, "unknown option " + a);
@@ -67,7 +69,10 @@ int cmdConvert(Context& ctx) {
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = loadInputs(session, inputs)) return rc;
-    writePvn(session.viewDoc);
+    if (!writePvn(session.viewDoc)) {
+        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        return 2;
+    }
     if (toStandardOutput) {
         ctx.out << session.viewDoc.text;
         return 0;

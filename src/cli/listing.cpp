@@ -24,8 +24,9 @@ int cmdListing(Context& ctx) {
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = prepareMotionRun(o, session, true)) return rc;
-    ctx.out << BuildBinListing(session.viewDoc, ui) << "\r\nRECORDS " << binFormat().binRecordCount
-            << "\r\n";
+    const std::string listing = BuildBinListing(session.viewDoc, ui);
+    if (listing.empty()) return 2;  // refused, and said why
+    ctx.out << listing << "\r\nRECORDS " << binFormat().binRecordCount << "\r\n";
     return 0;
 }
 

@@ -61,7 +61,7 @@ TEST_F(Cli, ConvertFailuresLeaveTheOutputAlone) {
         std::string input;
         std::string message;
     } cases[] = {
-        {dir.file("bad.pvn"), "File content error!\n"},
+        {dir.file("bad.pvn"), "File content error!\nthe last [COVERAGE] holds no figure\n"},
         {dir.file("missing.pvn"), "Failed to open file\n"},
         {dir.file("a.txt"), "Failed to open file\n"},
         // A drawing with nothing to draw.
@@ -78,7 +78,7 @@ TEST_F(Cli, ConvertFailuresLeaveTheOutputAlone) {
     }
     Result r = runCli({"--lang", "zh", "convert", dir.file("bad.pvn"), "-o", out});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "文件内容错误!\n");
+    EXPECT_EQ(r.err, "文件内容错误!\n最后一个 [COVERAGE] 中没有图形\n");
     EXPECT_EQ(readFile(out), "precious");
 }
 
@@ -126,7 +126,7 @@ TEST_F(Cli, InfoPrintsGroupsFiguresAndExtents) {
     r = runCli({"info", dir.file("bad.pvn")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "File content error!\n");
+    EXPECT_EQ(r.err, "File content error!\nno [COVERAGE] section\n");
 }
 
 TEST_F(Cli, NeverWritesTheSettingsStore) {

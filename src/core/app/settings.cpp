@@ -59,6 +59,14 @@ std::string flagText(bool on) {
 
 }  // namespace
 
+bool motionTextUsable(std::string_view text) {
+    return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+bool plotUnitUsable(double unit) {
+    return std::isfinite(unit) && unit > 0 && std::isfinite(1 / unit);
+}
+
 std::string settingsStorePath() {
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -103,7 +111,10 @@ void readSettings() {
     auto speed = store.read("speed", kValueBuffer);
     auto accel = store.read("accel", kValueBuffer);
     auto decel = store.read("decel", kValueBuffer);
-    if (base && speed && accel && decel) {
+    // A stored motion text holding a line end would split a header line of every program; it is
+    // treated as unreadable, so the four keep their defaults as when one of them is missing.
+    auto usable = [](const std::optional<std::string>& t) { return t && motionTextUsable(*t); };
+    if (usable(base) && usable(speed) && usable(accel) && usable(decel)) {
         s.baseText = *base;
         s.speedText = *speed;
         s.accelText = *accel;

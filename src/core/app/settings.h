@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pv {
 
@@ -26,6 +27,14 @@ struct Settings {
 };
 
 Settings& settings();
+
+// A motion text (base, speed, accel, decel) goes into one line of the Basic header and of the
+// drawing text: it may hold anything but a line end (CR or LF). The insert texts are free.
+bool motionTextUsable(std::string_view text);
+
+// A plotter unit divides every PLT coordinate: it must be a finite number above 0 whose inverse
+// is finite too (1e-310 is not: 1 / 1e-310 overflows).
+bool plotUnitUsable(double unit);
 
 // Picks the Chinese or the English wording by the language setting in force.
 inline const char* say(const char* zh, const char* en) {

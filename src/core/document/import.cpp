@@ -417,6 +417,70 @@ void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
     }
 }
 
+bool apart(Point p, Point q) {
+    return q.x - p.x > 0.001 || p.x - q.x > 0.001 || q.y - p.y > 0.001 || p.y - q.y > 0.001;
+}
+
+// Puts a jump from `prev` in front of figure `f` of group `g` when `f` starts elsewhere, and
+// moves `prev` to the end of `f`. Figures the text does not hold are passed over, as the reader
+// passes them over.
+void jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
+    switch (f.type) {
+        case VECT_LINE:
+            if (f.pathFlag == PATH_EMPTY) {
+                if (f.segs) prev = {f.segs->endX, f.segs->endY};
+                return;
+            }
+            break;
+        case VECT_BEZIER:
+        case VECT_CIRC:
+        case VECT_ARC:
+        case VECT_ELLIPSE:
+        case VECT_EARC:
+            break;
+        default:
+            return;
+    }
+    const Point start = figureStart(f);
+    if (apart(prev, start)) {
+        Vect* jump = Plotvane_NewVect();
+        jump->type = VECT_LINE;
+        jump->pathFlag = PATH_EMPTY;
+        jump->segs = Plotvane_NewSeg();
+        jump->segs->startX = prev.x;
+        jump->segs->startY = prev.y;
+        jump->segs->endX = start.x;
+        jump->segs->endY = start.y;
+        Plotvane_ItemInsertBefore(&f, jump);
+        if (g.vects == &f) g.vects = jump;
+    }
+    prev = figureEnd(f);
+}
+
+// The drawing text does not hold where a polyline or curve starts: the reader takes the end of
+// the figure before it in the text, and (0, 0) for the first. The import's jumps are placed in
+// placing order, before centring and from the previous layer's end, but the text walks the
+// centred drawing from groups.next. So the drawing is walked once more in the text's order and a
+// jump is put in front of every figure that does not start where the one before it ended; a
+// first figure starting away from (0, 0) gets one from there. A jump first in a group positions
+// the tool exactly as the group's positioning would, so the programs stay as they were.
+void jumpToEveryStart(CDezavaduvuDoc& doc) {
+    if (!doc.groups) return;
+    Point prev{0, 0};
+    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    forEachMember(first, [&](VectGroup& g) {
+        if (!g.vects) return;
+        // The members as they were: a jump put in front of the first lands at the ring's end.
+        Vect* const last = lastMember(g.vects);
+        for (Vect* p = g.vects; p;) {
+            Vect* next = p->next;
+            jumpIfNotAtStart(g, *p, prev);
+            if (p == last) break;
+            p = next;
+        }
+    });
+}
+
 void convertToDocument(CDezavaduvuDoc& doc) {
     DrawingState& dr = drawing();
     Plotvane_DeleteChain(doc.groups);
@@ -453,6 +517,40 @@ void convertToDocument(CDezavaduvuDoc& doc) {
     });
     // Walks of the drawing start at groups.next, so the group converted first comes last.
     doc.groups = first;
+    jumpToEveryStart(doc);
+}
+
+// Largest coordinate, radius or angle (degrees) the import takes. Differences and sums of a few
+// such numbers (centring, box sizes, the generators' offsets) stay far from overflowing.
+constexpr double kLargestValue = 1e300;
+
+bool inRange(double v) {
+    return std::fabs(v) <= kLargestValue;  // false for NaN too
+}
+
+// True when every number the import reads from `items` is within range once scaled. Checked
+// before anything changes, so a drawing that would overflow leaves the current one as it was.
+template <class Scale>
+bool itemsInRange(VectGroup* items, bool dxf, Scale scale) {
+    bool ok = true;
+    forEachMember(items, [&](VectGroup& g) {
+        forEachMember(g.vects, [&](const Vect& item) {
+            if (!ok) return;
+            if (dxf) {
+                ok = inRange(item.a) && inRange(item.b) && inRange(item.cx) && inRange(item.cy) &&
+                     inRange(libDegrees(item.rot)) && inRange(item.cx - item.a) &&
+                     inRange(item.cy - item.b);
+                if (ok && item.segs)
+                    ok = inRange(libDegrees(item.segs->startAngle)) &&
+                         inRange(libDegrees(item.segs->endAngle));
+            }
+            forEachMember(item.segs, [&](const Seg& s) {
+                ok = ok && inRange(scale(s.startX)) && inRange(scale(s.startY)) &&
+                     inRange(scale(s.endX)) && inRange(scale(s.endY));
+            });
+        });
+    });
+    return ok;
 }
 
 std::string skippedText(const cad::ImportReport& report) {
@@ -506,6 +604,17 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     DrawingState& dr = drawing();
     ImportState& st = importState();
     const bool dxf = kind == ImportKind::Dxf;
+    const double plotUnit = settings().plotUnit;
+    const bool inRangeOk =
+        kind == ImportKind::Plt
+            ? itemsInRange(items, false, [&](double v) { return v / plotUnit; })
+            : itemsInRange(items, dxf, [&](double v) { return dxf ? v : v * 25.4 / 72; });
+    if (!inRangeOk) {
+        Plotvane_DeleteChain(items);
+        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        ui.setStatus(0, say("就绪", "Ready"));
+        return false;
+    }
 
     if (dr.sourceKind == "pvn") {
         st.groupCount = 0;
@@ -522,7 +631,6 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = items;
 
-    const double plotUnit = settings().plotUnit;
     forEachMember(items, [&](VectGroup& libGroup) {
         VectGroup* g = doc.importGroups;
         if (!intoCurrent) {
@@ -555,7 +663,8 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     // already) is not read again.
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = nullptr;
-    writePvn(doc);
+    // Every number was checked on the way in, so the text can always be written.
+    if (!writePvn(doc)) ui.messageBox(outOfRangeMessage(), Buttons::Ok);
     if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);
     return true;
 }
@@ -572,6 +681,7 @@ std::string CSetUnit::check() {
     double v = 0;
     if (!parseNumber(valueText, v) || !std::isfinite(v)) return enterNumberText();
     if (v <= 0) return say("请输入一个大于0的数字。", "Please enter a number greater than 0.");
+    if (!plotUnitUsable(v)) return enterNumberText();  // so small that dividing overflows
     value = v;
     return {};
 }
@@ -579,8 +689,8 @@ std::string CSetUnit::check() {
 void askPlotUnit(Ui& ui) {
     CSetUnit dialog;
     if (!ui.runDialog(dialog)) return;
-    // A zero, negative or non-finite divisor would turn every coordinate into inf or NaN.
-    if (!std::isfinite(dialog.value) || dialog.value <= 0) return;
+    // A zero, negative, tiny or non-finite divisor would turn coordinates into inf or NaN.
+    if (!plotUnitUsable(dialog.value)) return;
     settings().plotUnit = dialog.value;
 }
 

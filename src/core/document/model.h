@@ -31,6 +31,10 @@ Point figureEnd(const Vect& v);
 // Extends `e` by the box of a figure as used after reading a drawing text.
 void extendByFigure(Extents& e, const Vect& v);
 
+// What the user is told when the drawing holds a number no output can carry: infinite, not a
+// number, or overflowing where it is used. Nothing is written then.
+const char* outOfRangeMessage();
+
 // Visits every member of the ring below `cursor`, starting at the cursor; the cursor is moved
 // along and ends where it began. Stops early at a missing link. `fn` gets a reference to the
 // member.

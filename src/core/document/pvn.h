@@ -11,7 +11,9 @@
 namespace pv {
 
 // Builds the pvn text of `doc.groups` into `doc.text` and copies it to the shared docText.
-void writePvn(CDezavaduvuDoc& doc);
+// A drawing holding a number that is not finite has no text: false, and doc.text and docText
+// stay as they were (the caller tells the user, outOfRangeMessage()).
+bool writePvn(CDezavaduvuDoc& doc);
 
 // Reads a pvn text into `doc` (rebuilding importGroups and groups, the extents, zeroX/zeroY and
 // the four motion texts). On failure tells the user through `ui`, empties the document text,

@@ -5,8 +5,11 @@
 // get a jump inserted ahead of them.
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -147,6 +150,18 @@ const SectionName* findSection(std::string_view t) {
     return nullptr;
 }
 
+std::string_view keyName(Key k) {
+    for (const KeyName& n : kKeys)
+        if (n.key == k) return n.forms[0];
+    return {};
+}
+
+std::string_view sectionName(Section s) {
+    for (const SectionName& n : kSections)
+        if (n.section == s) return n.forms[0];
+    return {};
+}
+
 // The C library's conversions, in the C locale whatever the process locale is.
 locale_t cLocale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -199,12 +214,34 @@ public:
     // True when the text is a drawing; the model keeps what was built either way.
     bool run(std::string_view text);
 
+    // Why the read failed, in the language in force, with the line where that was seen.
+    std::string reason(std::string_view text) const;
+
 private:
+    bool fail(const char* zh, const char* en) { return fail(std::string(say(zh, en))); }
+    bool fail(std::string why) {
+        if (why_.empty()) why_ = std::move(why);
+        return false;
+    }
+    // Every number of the text is finite: a value that overflows (hundreds of digits, "inf",
+    // "1e999") or is not a number fails the read, so no output can ever carry one.
+    double number(std::string_view t) {
+        const double v = toDouble(t);
+        if (!std::isfinite(v) && badNumber_.empty()) badNumber_ = t.empty() ? "?" : t;
+        return v;
+    }
+    bool numbersOk() {
+        if (badNumber_.empty()) return true;
+        std::string shown(badNumber_.substr(0, 40));
+        if (badNumber_.size() > 40) shown += "...";
+        return fail(say("数值超出范围或不是数：", "number out of range or not a number: ") + shown);
+    }
     bool parse(std::string_view text);
     bool token(std::string_view t, char delimiter);
     bool value(std::string_view t, char delimiter);
     bool openSection(const SectionName& s);
     bool commit();
+    bool missing(unsigned required);
     void closeCursors();
     void applyPoint(double x, double y);
 
@@ -224,7 +261,18 @@ private:
     int points_ = 0;
     unsigned seen_ = 0;
     bool comment_ = false;
+
+    std::string why_;               // reason of a failure, empty while all is well
+    std::string_view badNumber_;    // first number out of range
+    const char* failAt_ = nullptr;  // where the failure was seen; null: at the end of the text
 };
+
+std::string Reader::reason(std::string_view text) const {
+    std::string why = why_.empty() ? std::string(say("无法读取", "unreadable")) : why_;
+    if (!failAt_) return why;
+    const auto line = std::count(text.data(), failAt_, '\n') + 1;
+    return say("第", "line ") + std::to_string(line) + say("行：", ": ") + why;
+}
 
 bool Reader::run(std::string_view text) {
     doc_.resetGroups();
@@ -242,11 +290,20 @@ bool Reader::run(std::string_view text) {
     settings_.accelText.clear();
     settings_.decelText.clear();
 
-    const bool ok = parse(text) && commit();
+    bool ok = parse(text);
+    if (ok) {
+        failAt_ = text.data() + text.size();
+        ok = commit();
+        if (ok) failAt_ = nullptr;
+    }
     // The model keeps what was built, with its cursors where every walk expects them.
     closeCursors();
     group_->vects = vect_->next ? vect_->next : vect_;
-    return ok && importState().groupCount > 0 && importState().figureCount > 0;
+    if (!ok) return false;
+    if (importState().groupCount == 0) return fail("没有 [COVERAGE] 段", "no [COVERAGE] section");
+    if (importState().figureCount == 0)
+        return fail("最后一个 [COVERAGE] 中没有图形", "the last [COVERAGE] holds no figure");
+    return true;
 }
 
 bool Reader::parse(std::string_view text) {
@@ -283,19 +340,32 @@ bool Reader::parse(std::string_view text) {
             key_ = kNone;
         }
         if (!isDelimiter(c)) {
-            if (coordState_ != 0 && !isCoordinateChar(c)) return false;
+            if (coordState_ != 0 && !isCoordinateChar(c)) {
+                failAt_ = p;
+                const unsigned char u = static_cast<unsigned char>(c);
+                char shown[8];
+                std::snprintf(shown, sizeof shown, u >= 0x21 && u < 0x7f ? "'%c'" : "0x%02X", u);
+                return fail(say("坐标中不能有字符 ", "a coordinate cannot hold the character ") +
+                            std::string(shown));
+            }
             if (!tokenStart) tokenStart = p;
             tokenEnd = p + 1;
             continue;
         }
-        if (!token(takeToken(), c)) return false;
+        if (!token(takeToken(), c)) {
+            failAt_ = p;
+            return false;
+        }
     }
     // The end of the text ends its last line, so a last line without a line end keeps its value.
     // A lone CR is no line end: it may sit inside a comment and leave the last value pending.
     if (!text.empty() && text.back() != '\n') {
         comment_ = false;
         if (key_ >= kBase && key_ <= kDecel) key_ = kNone;
-        if (!token(takeToken(), '\n')) return false;
+        if (!token(takeToken(), '\n')) {
+            failAt_ = end;
+            return false;
+        }
     }
     return true;
 }
@@ -312,7 +382,7 @@ bool Reader::token(std::string_view t, char delimiter) {
             return true;
         }
     }
-    return value(t, delimiter);
+    return value(t, delimiter) && numbersOk();
 }
 
 bool Reader::value(std::string_view t, char delimiter) {
@@ -324,11 +394,14 @@ bool Reader::value(std::string_view t, char delimiter) {
         case kZero: {
             int& state = key_ == kZero ? zeroState_ : coordState_;
             if (delimiter == ',' && state == 1) {
-                firstValue_ = toDouble(t);
+                firstValue_ = number(t);
                 state = 2;
             } else if (lineEnd) {
-                if (state != 2) return false;
-                const double y = toDouble(t);
+                if (state != 2)
+                    return fail(
+                        std::string(keyName(key_)) +
+                        say(" 需要两个以逗号分隔的数", " needs two numbers separated by a comma"));
+                const double y = number(t);
                 state = 0;
                 if (key_ == kZero) {
                     drawing().zeroX = firstValue_;
@@ -351,11 +424,11 @@ bool Reader::value(std::string_view t, char delimiter) {
         case kEmpty:
             if (!lineEnd) return true;
             if (key_ == kRadius)
-                vect_->r = toDouble(t);
+                vect_->r = number(t);
             else if (key_ == kAradius)
-                vect_->a = toDouble(t);
+                vect_->a = number(t);
             else if (key_ == kBradius)
-                vect_->b = toDouble(t);
+                vect_->b = number(t);
             else if (key_ == kEmpty)
                 vect_->pathFlag = toInt(t) == 1 ? PATH_EMPTY : PATH_CUT;
             seen_ |= bit(key_);
@@ -365,19 +438,19 @@ bool Reader::value(std::string_view t, char delimiter) {
             vect_->clockwise = toInt(t);
             break;
         case kRotate:
-            vect_->rot = toDouble(t);
+            vect_->rot = number(t);
             break;
         case kStartangle:
             if (section_ == Section::Arc)
-                vect_->a = toDouble(t);
+                vect_->a = number(t);
             else if (section_ == Section::Earc && vect_->segs)
-                vect_->segs->startAngle = toDouble(t);
+                vect_->segs->startAngle = number(t);
             break;
         case kEndangle:
             if (section_ == Section::Arc)
-                vect_->b = toDouble(t);
+                vect_->b = number(t);
             else if (section_ == Section::Earc && vect_->segs)
-                vect_->segs->endAngle = toDouble(t);
+                vect_->segs->endAngle = number(t);
             break;
         default:
             return true;  // a value with no key, e.g. an unknown figure's mark: passed over
@@ -412,7 +485,9 @@ bool Reader::openSection(const SectionName& s) {
         section_ = Section::File;
     } else if (s.section == Section::Coverage) {
         if (is.groupCount > 0) {
-            if (is.figureCount == 0) return false;
+            if (is.figureCount == 0)
+                return fail("上一个 [COVERAGE] 中没有图形",
+                            "the [COVERAGE] before holds no figure");
             group_->vects = vect_->next ? vect_->next : vect_;
             VectGroup* g = Plotvane_NewVectGroup();
             Plotvane_ItemInsertAfter(group_, g);
@@ -451,20 +526,35 @@ bool Reader::openSection(const SectionName& s) {
     return true;
 }
 
+bool Reader::missing(unsigned required) {
+    std::string keys;
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (!(required & bit(static_cast<Key>(k))) || (seen_ & bit(static_cast<Key>(k)))) continue;
+        keys += keys.empty() ? "" : ", ";
+        keys += keyName(static_cast<Key>(k));
+    }
+    return fail(std::string(sectionName(section_)) + say(" 缺少 ", " lacks ") + keys);
+}
+
 bool Reader::commit() {
     const unsigned required = requiredOf(section_);
     switch (section_) {
         case Section::Line:
         case Section::Bezier:
-            if ((seen_ & required) != required) return false;
+            if ((seen_ & required) != required) return missing(required);
             closeCursors();
             return true;
         case Section::Circ:
         case Section::Ellipse:
         case Section::Arc:
         case Section::Earc: {
-            if ((seen_ & required) != required) return false;
+            if ((seen_ & required) != required) return missing(required);
             const Point start = figureStart(*vect_);
+            const Point end = figureEnd(*vect_);
+            if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) ||
+                !std::isfinite(end.y))
+                return fail(std::string(sectionName(section_)) +
+                            say(" 的起点或终点超出数值范围", " starts or ends out of range"));
             if (prevX_ - start.x > 0.05 || start.x - prevX_ > 0.05 || prevY_ - start.y > 0.05 ||
                 start.y - prevY_ > 0.05) {
                 Vect* jump = Plotvane_NewVect();
@@ -477,9 +567,8 @@ bool Reader::commit() {
                 jump->segs->endY = start.y;
                 Plotvane_ItemInsertBefore(vect_, jump);
             }
-            const Point next = figureEnd(*vect_);
-            curX_ = next.x;
-            curY_ = next.y;
+            curX_ = end.x;
+            curY_ = end.y;
             return true;
         }
         default:
@@ -493,13 +582,31 @@ void Reader::closeCursors() {
     segsOpen_ = false;
 }
 
+// Extends the extents by every figure; false when they, or the drawing's width or height, do not
+// stay finite (the view and the origin work with both).
+bool extentsInRange(CDezavaduvuDoc& doc) {
+    Extents& e = drawing().extents;
+    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    forEachMember(first, [&](VectGroup& g) {
+        forEachMember(g.vects, [&](const Vect& v) { extendByFigure(e, v); });
+    });
+    return std::isfinite(e.maxX - e.minX) && std::isfinite(e.maxY - e.minY);
+}
+
 }  // namespace
 
 bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui) {
     Reader reader(doc);
-    const bool ok = reader.run(text);
+    bool ok = reader.run(text);
+    std::string why;
+    if (ok && !extentsInRange(doc)) {
+        ok = false;
+        why = say("图形的范围超出数值范围", "the drawing's extents are out of range");
+    }
     if (!ok) {
-        ui.messageBox(say("文件内容错误!", "File content error!"), Buttons::Ok);
+        if (why.empty()) why = reader.reason(text);
+        ui.messageBox(std::string(say("文件内容错误!", "File content error!")) + "\n" + why,
+                      Buttons::Ok);
         doc.text.clear();
         drawing().docText.clear();
         drawing().savedText.clear();
@@ -509,11 +616,6 @@ bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui) {
         ui.setTitle("无标题");
         return false;
     }
-    Extents& e = drawing().extents;
-    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
-    forEachMember(first, [&](VectGroup& g) {
-        forEachMember(g.vects, [&](const Vect& v) { extendByFigure(e, v); });
-    });
     return true;
 }
 

@@ -26,6 +26,7 @@ public:
         len_ += s.size();
     }
     void num(double v) {
+        if (!std::isfinite(v)) bad_ = true;
         reserve(32);
         char* p = buf_.data() + len_;
         char* end = formatFixed(p, v, 2);
@@ -48,6 +49,8 @@ public:
         raw(", ");
         num(y);
     }
+    // True when a number was not finite: such a text could never be read back.
+    bool bad() const { return bad_; }
     std::string take() {
         buf_.resize(len_);
         return std::move(buf_);
@@ -59,6 +62,7 @@ private:
     }
     std::string buf_;
     std::size_t len_ = 0;
+    bool bad_ = false;
 };
 
 void writeFigure(Out& o, Vect& v) {
@@ -130,7 +134,7 @@ void writeFigure(Out& o, Vect& v) {
 
 }  // namespace
 
-void writePvn(CDezavaduvuDoc& doc) {
+bool writePvn(CDezavaduvuDoc& doc) {
     Out o;
     o.raw("[FILE]");
     const Settings& s = settings();
@@ -156,8 +160,10 @@ void writePvn(CDezavaduvuDoc& doc) {
             forEachMember(g.vects, [&](Vect& v) { writeFigure(o, v); });
         });
     }
+    if (o.bad()) return false;
     doc.text = o.take();
     drawing().docText = doc.text;
+    return true;
 }
 
 }  // namespace pv

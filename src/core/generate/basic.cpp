@@ -49,9 +49,9 @@ public:
         const Settings& s = settings();
         out_ += "'This is Basic code:\r\n";
         out_ += say("'坐标偏移：x:", "'Offset: x:");
-        appendFixed2(out_, offsetX_);
+        num(offsetX_);
         out_ += " y:";
-        appendFixed2(out_, offsetY_);
+        num(offsetY_);
         out_ += "\r\n";
         if (!s.baseText.empty()) {
             out_ += "\r\n BASE (" + s.baseText + ")\r\n";
@@ -83,6 +83,9 @@ public:
         out_ += "\r\n";
     }
 
+    // True when a number was not finite: the program would carry it.
+    bool bad() const { return bad_; }
+
 private:
     // A new line, the tool moved to a drawing point, the before text.
     void moveAbs(Point p) {
@@ -93,10 +96,15 @@ private:
         out_ += "\r\n";
     }
 
+    void num(double v) {
+        if (!std::isfinite(v)) bad_ = true;
+        appendFixed2(out_, v);
+    }
+
     void pair(double x, double y) {
-        appendFixed2(out_, x);
+        num(x);
         out_ += ", ";
-        appendFixed2(out_, y);
+        num(y);
     }
 
     // Machine offset of a drawing difference: the difference first, then the sign, so that a
@@ -164,7 +172,7 @@ private:
                     vectPieces(pieces.first);
                 } else {
                     out_ += " MOVECIRC (0, 0, ";
-                    appendFixed2(out_, sx_ * v.r);
+                    num(sx_ * v.r);
                     out_ += ", 0, " + std::to_string(direction(v.clockwise)) + ")\r\n";
                 }
                 break;
@@ -268,6 +276,7 @@ private:
     Ui& ui_;
     std::string before_, after_;
     double offsetX_ = 0, offsetY_ = 0;
+    bool bad_ = false;
 };
 
 }  // namespace
@@ -286,6 +295,12 @@ std::string GenerateBasic(CDezavaduvuDoc& doc, Ui& ui) {
             if (k > 0) out += "\r\n";
             writer.group(g, ++k);
         });
+    }
+    if (writer.bad()) {
+        // No program carries a number the controller cannot read.
+        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        out.clear();
+        return {};
     }
     return out;
 }

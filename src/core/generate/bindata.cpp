@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/settings.h"
+#include "document/model.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/records.h"
@@ -192,6 +193,20 @@ void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute
     d[static_cast<std::size_t>(lenLoc)] = static_cast<float>(st.binRecordCount + entries);
 }
 
+// A value beyond the float range, or one that was never a number, is refused with the whole
+// image: the controller would read it as a coordinate.
+bool imageIsFinite(CDezavaduvuDoc& doc, Ui& ui) {
+    for (float f : doc.binData) {
+        if (!std::isfinite(f)) {
+            ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+            doc.binData.clear();
+            doc.binData.shrink_to_fit();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool BuildBinData(CDezavaduvuDoc& doc, Ui& ui) {
@@ -227,12 +242,12 @@ bool BuildBinData(CDezavaduvuDoc& doc, Ui& ui) {
 
     const BinLayout layout = currentBinLayout();
     if (h > 0) writeHeader(doc.binData, v, st.binHeaderLen, layout.absolute);
-    if (l == 0) return true;
+    if (l == 0) return imageIsFinite(doc, ui);
 
     st.binRecordIndex = 0;
     DataSink sink(doc.binData, v, layout, st.binHeaderLen, st.binArrayLen, ui);
     walkBinRecords(doc, layout, sink);
-    return true;
+    return imageIsFinite(doc, ui);
 }
 
 std::string binBytes(const std::vector<float>& data) {

@@ -1,9 +1,11 @@
 #include "generate/binlisting.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "app/settings.h"
+#include "document/model.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/records.h"
@@ -54,6 +56,9 @@ public:
     }
     void circle(bool clockwise, double x, double y, double r) override {
         const std::string& name = clockwise ? v_[BinKey::m_CircCWName] : v_[BinKey::m_CircCCWName];
+        check(x);
+        check(y);
+        check(r);
         append("\r\n%s X:%.3lf  Y:%.3lf  R:%.3lf", name.c_str(), x, y, r);
         ++binFormat().binRecordCount;
     }
@@ -67,6 +72,7 @@ public:
             text_ += "\r\n";
             text_ += v_[BinKey::m_CircCCWName];
             text_ += " X:";
+            check(end.x);
             appendFixed3(text_, end.x);
             text_ += "  Y:0.000";
         }
@@ -79,7 +85,13 @@ public:
     }
     void unknownFigure() override { ui_.messageBox(say("错误", "Error"), Buttons::Ok); }
 
+    // True when a listed number was not finite.
+    bool bad() const { return bad_; }
+
 private:
+    void check(double v) {
+        if (!std::isfinite(v)) bad_ = true;
+    }
     template <class... A>
     void append(const char* fmt, A... args) {
         appendf(text_, fmt, args...);
@@ -88,8 +100,10 @@ private:
         text_ += "\r\n";
         text_ += name;
         text_ += " X:";
+        check(x);
         appendFixed3(text_, x);
         text_ += "  Y:";
+        check(y);
         appendFixed3(text_, y);
     }
     void switchLine(const std::string& name, const std::string* output, const char* state) {
@@ -107,7 +121,16 @@ private:
     const BinValues& v_;
     Ui& ui_;
     bool absolute_;
+    bool bad_ = false;
 };
+
+// The listing and the records it counts are dropped when a number in them is not finite.
+std::string refuseListing(CDezavaduvuDoc& doc, Ui& ui) {
+    ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+    doc.binText.clear();
+    binFormat().binRecordCount = 0;
+    return {};
+}
 
 }  // namespace
 
@@ -139,6 +162,8 @@ std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
             high = 130;
             time = 1;
         }
+        if (!std::isfinite(start) || !std::isfinite(high) || !std::isfinite(time))
+            return refuseListing(doc, ui);
         st.binStartSpeed = start;
         st.binEndSpeed = high;
         st.binTime = time;
@@ -165,6 +190,7 @@ std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
 
     ListingSink sink(doc.binText, v, ui);
     walkBinRecords(doc, currentBinLayout(), sink);
+    if (sink.bad()) return refuseListing(doc, ui);
     return doc.binText;
 }
 

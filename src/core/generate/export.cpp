@@ -4,6 +4,7 @@
 
 #include "app/runstate.h"
 #include "app/settings.h"
+#include "document/state.h"
 #include "generate/basic.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
@@ -100,14 +101,21 @@ std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, Ui& ui
 ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui) {
     const std::string kind = exportKind(path);
     exportState().lastExportKind = kind;
-    if (kind != "bin") return writeText(path, exportTextBytes(doc, kind, ui), ui);
+    if (kind != "bin") {
+        // A generator that refuses the drawing (a number out of range) gives an empty text and
+        // has told the user; nothing is written then.
+        const std::string bytes = exportTextBytes(doc, kind, ui);
+        if (bytes.empty() && importState().groupCount != 0) return ExportResult::Refused;
+        return writeText(path, bytes, ui);
+    }
 
     // A definition without its keys would give an image of made-up positions.
     if (const std::string problem = binFormatProblem(settings().binSet); !problem.empty()) {
         ui.messageBox(problem, Buttons::Ok);
         return ExportResult::Refused;
     }
-    BuildBinListing(doc, ui);
+    if (BuildBinListing(doc, ui).empty() && importState().groupCount != 0)
+        return ExportResult::Refused;
     if (!BuildBinData(doc, ui)) return ExportResult::Refused;
     putBinTitle(doc.binData, binFormat().format[BinKey::m_FileNameLoc], fileTitle(path));
     std::string why;

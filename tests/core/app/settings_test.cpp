@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app_env.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -89,6 +91,34 @@ TEST_F(SettingsTest, MotionTextsOnlyWhenAllFourRead) {
     }
 }
 
+// A stored motion text holding a line end would split a line of every Basic header: it reads as
+// if it were missing, so the four keep their defaults. The insert texts are not stored at all.
+TEST_F(SettingsTest, MotionTextWithALineEndIsIgnored) {
+    const std::pair<std::string, bool> cases[] = {
+        {"base=1\\nGOTO 0\nspeed=1\naccel=2\ndecel=3\n", false},
+        {"base=1\nspeed=1\\r\naccel=2\ndecel=3\n", false},
+        {"base=1\nspeed=1\naccel=2\ndecel=\\r\\n3\n", false},
+        {"base=1\tx\nspeed=1\naccel=2\ndecel=3\n", true},
+    };
+    for (const auto& [text, taken] : cases) {
+        test::resetGlobals();
+        store(text);
+        readSettings();
+        EXPECT_EQ(settings().decelText == "3", taken) << text;
+        EXPECT_EQ(settings().speedText == "1", taken) << text;
+    }
+    for (const char* bad : {"1\nGOTO 0", "1\r", "\n", "a\r\nb"})
+        EXPECT_FALSE(motionTextUsable(bad));
+    for (const char* good : {"", "0,1", "1\t2", "中文"}) EXPECT_TRUE(motionTextUsable(good));
+}
+
+TEST_F(SettingsTest, PlotUnitMustBeAPositiveNumberWithAFiniteInverse) {
+    for (double u : {1016.0, 1.0, 1e-300, 1e300}) EXPECT_TRUE(plotUnitUsable(u)) << u;
+    for (double u : {0.0, -1.0, -1016.0, 1e-310, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_FALSE(plotUnitUsable(u)) << u;
+}
+
 TEST_F(SettingsTest, ValueTextsAreReadAsBefore) {
     struct Case {
         const char* stored;
@@ -162,7 +192,7 @@ TEST_F(SettingsTest, RoundTrip) {
     s.splitEllipse = true;
     s.originSide = "3";
     s.baseText = "0,1\\2";
-    s.accelText = "=line\r\nbreak";
+    s.accelText = "=line\tbreak";
     s.decelText = " x ";
     s.speedText = std::string(200, '7');  // longer than any fixed read buffer: kept whole
     s.binSet = "中文 format";

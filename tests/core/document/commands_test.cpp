@@ -120,7 +120,7 @@ TEST_F(DocumentCommands, OpenOfABadDrawingLeavesAnUntitledEmptyDocument) {
     ASSERT_TRUE(session.openFile(dir.file("a.pvn")));
     writeFile(dir.file("bad.pvn"), "[FILE]\r\n");
     EXPECT_FALSE(session.openFile(dir.file("bad.pvn")));
-    EXPECT_EQ(ui.messages.back().text, "File content error!");
+    EXPECT_EQ(ui.messages.back().text, "File content error!\nno [COVERAGE] section");
     EXPECT_EQ(drawing().docText, "");
     EXPECT_EQ(ui.title(), "无标题");
     EXPECT_EQ(session.documentPath, "");

@@ -240,7 +240,7 @@ TEST_F(PvnReader, FailureEmptiesTheDocumentAndTellsTheUser) {
     doc.text = "old text";
     EXPECT_FALSE(readPvn(doc, "[COVERAGE]\r\n[COVERAGE]\r\n", ui));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, kFileError);
+    EXPECT_EQ(ui.messages[0].text, kFileError + "\nline 2: the [COVERAGE] before holds no figure");
     EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
     EXPECT_EQ(doc.text, "");
     EXPECT_EQ(drawing().docText, "");
@@ -258,8 +258,75 @@ TEST_F(PvnReader, FailureEmptiesTheDocumentAndTellsTheUser) {
 
     settings().chinese = true;
     EXPECT_FALSE(readPvn(doc, "", ui));
-    EXPECT_EQ(ui.messages.back().text, "文件内容错误!");
+    EXPECT_EQ(ui.messages.back().text, "文件内容错误!\n没有 [COVERAGE] 段");
     EXPECT_EQ(ui.status[0], "就绪");
+}
+
+// A failed read says why on the line after "File content error!". Numbers that are not finite,
+// or that overflow (a coordinate of hundreds of digits, "inf", "1e999"), fail the read, so that no
+// output made from the drawing can ever carry one.
+TEST_F(PvnReader, FailureSaysWhyAndWhere) {
+    const std::string nines(400, '9');
+    const std::string big = "1" + std::string(308, '0');  // 1e308: finite, but not twice over
+    const std::string circ = "[COVERAGE]\r\n[CIRC]\r\n CENTER 5, 0\r\n";
+    struct Row {
+        const char* what;
+        std::string input;
+        std::string reason;
+    } rows[] = {
+        {"a coordinate of 400 digits", "[COVERAGE]\r\n[LINE]\r\n Final " + nines + ", 0\r\n",
+         "line 3: number out of range or not a number: " + std::string(40, '9') + "..."},
+        {"an infinite radius", circ + " RADIUS inf\r\n CLOCKWISE 0\r\n",
+         "line 4: number out of range or not a number: inf"},
+        {"a radius that is not a number", circ + " RADIUS nan\r\n CLOCKWISE 0\r\n",
+         "line 4: number out of range or not a number: nan"},
+        {"an overflowing rotation",
+         "[COVERAGE]\r\n[ELLIPSE]\r\n CENTER 0, 0\r\n ARADIUS 5\r\n BRADIUS 2\r\n CLOCKWISE 0\r\n"
+         " ROTATE 1e999\r\n",
+         "line 7: number out of range or not a number: 1e999"},
+        {"an infinite start angle",
+         "[COVERAGE]\r\n[ARC]\r\n CENTER 0, 0\r\n RADIUS 5\r\n STARTANGLE -inf\r\n",
+         "line 5: number out of range or not a number: -inf"},
+        {"an infinite ZERO", "[FILE]\r\n ZERO inf, 0\r\n[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n",
+         "line 2: number out of range or not a number: inf"},
+        {"a circle whose start overflows",
+         "[COVERAGE]\r\n[CIRC]\r\n CENTER -" + big + ", 0\r\n RADIUS " + big + "\r\n CLOCKWISE 0",
+         "line 5: [CIRC] starts or ends out of range"},
+        {"extents wider than the number range",
+         "[COVERAGE]\r\n[LINE]\r\n Final " + big + ", 0\r\n Final -" + big + ", 0\r\n",
+         "the drawing's extents are out of range"},
+        {"a letter in a coordinate", "[COVERAGE]\r\n[LINE]\r\n Final 1, 2a\r\n",
+         "line 3: a coordinate cannot hold the character 'a'"},
+        {"a control character in a coordinate", "[COVERAGE]\r\n[LINE]\r\n Final 1,\t2\r\n",
+         "line 3: a coordinate cannot hold the character 0x09"},
+        {"a point without its comma", "[COVERAGE]\r\n[LINE]\r\n Final 5\r\n",
+         "line 3: FINAL needs two numbers separated by a comma"},
+        {"a circle without its radius", circ + " CLOCKWISE 1\r\n", "line 5: [CIRC] lacks RADIUS"},
+        {"an elliptic arc without three keys",
+         "[COVERAGE]\r\n[EARC]\r\n CENTER 5, 0\r\n ARADIUS 5\r\n BRADIUS 2\r\n ROTATE 0\r\n"
+         "[LINE]\r\n Final 1, 1\r\n",
+         "line 7: [EARC] lacks CLOCKWISE, STARTANGLE, ENDANGLE"},
+        {"a polyline without a point", "[COVERAGE]\r\n[LINE]\r\n[CIRC]\r\n",
+         "line 3: [LINE] lacks FINAL"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        test::resetGlobals();
+        settings().chinese = false;
+        ui.messages.clear();
+        EXPECT_FALSE(readPvn(doc, r.input, ui));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, kFileError + "\n" + r.reason);
+        EXPECT_EQ(drawing().docText, "");
+    }
+    // The largest finite numbers the writer can make read back as they were.
+    test::resetGlobals();
+    ASSERT_TRUE(readPvn(doc, "[COVERAGE]\r\n[LINE]\r\n Final " + big + ", -" + big + "\r\n", ui));
+    EXPECT_EQ(doc.groups->vects->segs->endX, 1e308);
+    settings().chinese = true;
+    EXPECT_FALSE(readPvn(doc, "[COVERAGE]\r\n[LINE]\r\n Final " + nines + ", 0\r\n", ui));
+    EXPECT_EQ(ui.messages.back().text,
+              "文件内容错误!\n第3行：数值超出范围或不是数：" + std::string(40, '9') + "...");
 }
 
 }  // namespace

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "app/runstate.h"
 #include "core/generate/bin_drawing.h"
+#include "generate/basic.h"
 #include "generate/bindata.h"
+#include "generate/binlisting.h"
 
 namespace pv::test {
 namespace {
@@ -130,6 +136,78 @@ TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
     EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
     EXPECT_NE(ui.messages.back().text.find("is unusable"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
+}
+
+// No output ever carries a number that is not finite: a drawing holding one (or one that
+// overflows on the way, in the program's differences or in the Bin image's 32-bit floats) is
+// refused by every generator with one message, and no file is written.
+TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* what;
+        std::function<void(BinDrawing&)> draw;
+        bool basic, listing, data;  // refused by the Basic program, the listing, the Bin data
+    } rows[] = {
+        {"a line to infinity",
+         [&](BinDrawing& d) {
+             d.line({{0, 0}, {inf, 0}});
+         },
+         true, true, true},
+        {"a radius that is not a number", [&](BinDrawing& d) { d.circle(0, 0, nan); }, true, true,
+         true},
+        {"a difference that overflows",
+         [](BinDrawing& d) {
+             d.line({{-1e308, 0}, {1e308, 0}});
+         },
+         true, false, true},
+        {"a coordinate beyond the float range",
+         [](BinDrawing& d) {
+             d.line({{0, 0}, {1e39, 0}});
+         },
+         false, false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        resetBinState(dir.path());
+        saveBinFormatFile(kOrbelFormat, orbelPreset());
+        settings().binSet = kOrbelFormat;
+        CDezavaduvuDoc d;
+        BinDrawing drawing(d);
+        r.draw(drawing);
+        ui.messages.clear();
+        const std::string refused =
+            "The drawing holds a number that is out of range or not a number!";
+
+        EXPECT_EQ(GenerateBasic(d, ui).empty(), r.basic);
+        EXPECT_EQ(exportToFile(d, dir.file("o.bas"), ui) == ExportResult::Refused, r.basic);
+        EXPECT_EQ(exportToFile(d, dir.file("o.csv"), ui) == ExportResult::Refused, r.basic);
+        EXPECT_EQ(fileExists(dir.file("o.bas")), !r.basic);
+        EXPECT_EQ(fileExists(dir.file("o.csv")), !r.basic);
+        if (r.basic) {
+            EXPECT_EQ(ui.messages.back().text, refused);
+        } else {
+            EXPECT_EQ(d.basicText.find("inf"), std::string::npos);
+            EXPECT_EQ(d.basicText.find("nan"), std::string::npos);
+        }
+
+        EXPECT_EQ(BuildBinListing(d, ui).empty(), r.listing);
+        // The Bin data follows the listing's records; after a refused listing there are none.
+        const bool dataOk = BuildBinData(d, ui);
+        if (!r.listing) {
+            EXPECT_EQ(dataOk, !r.data);
+        }
+        if (r.listing || r.data) {
+            EXPECT_EQ(ui.messages.back().text, refused);
+        }
+        for (float f : d.binData) EXPECT_TRUE(std::isfinite(f));
+        EXPECT_EQ(exportToFile(d, dir.file("o.bin"), ui) == ExportResult::Refused,
+                  r.listing || r.data);
+        EXPECT_EQ(fileExists(dir.file("o.bin")), !r.listing && !r.data);
+        std::remove(dir.file("o.bas").c_str());
+        std::remove(dir.file("o.csv").c_str());
+        std::remove(dir.file("o.bin").c_str());
+    }
 }
 
 }  // namespace

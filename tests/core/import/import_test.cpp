@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,75 @@ TEST_F(ImportTest, FailedReadKeepsTheDrawing) {
     EXPECT_EQ(drawing().extents.maxY, ext.maxY);
 }
 
+// Items whose numbers are not finite, or would overflow once scaled or centred, refuse the whole
+// import before anything changes: no drawing ever holds a number no output can carry.
+TEST_F(ImportTest, NumbersOutOfRangeLeaveTheDrawingAsItWas) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* what;
+        ImportKind kind;
+        double plotUnit;
+        std::function<VectGroup*()> make;
+    } rows[] = {
+        {"a DXF line to NaN", ImportKind::Dxf, 1016,
+         [=] {
+             return libGroups({{libPath({{0, 0}, {nan, 1}})}});
+         }},
+        {"a DXF line to infinity", ImportKind::Dxf, 1016,
+         [=] {
+             return libGroups({{libPath({{0, 0}, {1, 1}}), libPath({{inf, 0}, {1, 1}})}});
+         }},
+        {"DXF lines at 1e308 and -1e308, whose centring overflows", ImportKind::Dxf, 1016,
+         [] {
+             return libGroups({{libPath({{-1e308, 0}, {1e308, 0}})}});
+         }},
+        {"a DXF circle of infinite size", ImportKind::Dxf, 1016,
+         [=] { return libGroups({{libCircle(0, 0, inf)}}); }},
+        {"a DXF arc whose angle overflows in degrees", ImportKind::Dxf, 1016,
+         [] {
+             Vect* arc = test::libArc(0, 0, 5, 0, 90);
+             arc->segs->startAngle = 1e307;
+             return libGroups({{arc}});
+         }},
+        {"a PLT point divided by a tiny unit", ImportKind::Plt, 1e-300,
+         [] {
+             return libGroups({{libPath({{0, 0}, {1e6, 0}})}});
+         }},
+        {"an AI point at 1e308 points", ImportKind::Ai, 1016,
+         [] {
+             return libGroups({{libPath({{0, 0}, {1e308, 0}}, VECT_BEZIER)}});
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        test::resetGlobals();
+        settings().chinese = false;
+        ui.messages.clear();
+        CDezavaduvuDoc d;
+        ASSERT_TRUE(importFile(d, ImportKind::Dxf, "a.dxf", ui,
+                               FakeReader{[] {
+                                   return libGroups({{libPath({{0, 0}, {10, 5}})}});
+                               }}.reader()));
+        const std::string text = drawing().docText;
+        const ImportState before = importState();
+        const Extents ext = drawing().extents;
+        VectGroup* groups = d.groups;
+        settings().plotUnit = r.plotUnit;
+        FakeReader bad{r.make};
+        EXPECT_FALSE(importFile(d, r.kind, "b", ui, bad.reader()));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text,
+                  "The drawing holds a number that is out of range or not a number!");
+        EXPECT_EQ(drawing().docText, text);
+        EXPECT_EQ(drawing().sourceKind, "dxf");
+        EXPECT_EQ(d.groups, groups);
+        EXPECT_EQ(importState().groupCount, before.groupCount);
+        EXPECT_EQ(importState().orderPasses, before.orderPasses);
+        EXPECT_EQ(drawing().extents.maxX, ext.maxX);
+    }
+}
+
 TEST_F(ImportTest, SkippedEntitiesAreReportedOnce) {
     FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1, 0}})}, {libCircle(0, 0, 1)}}); }};
     r.skipped = {{"TEXT", 3}, {"HATCH", 1}};
@@ -405,7 +476,12 @@ TEST_F(ImportTest, AiCurvesAreScaledFromPoints) {
     ASSERT_TRUE(importFile(doc, ImportKind::Ai, "a.ai", ui, r.reader()));
     const auto groups = walkOrder(doc.groups);
     ASSERT_EQ(groups.size(), 2u);
-    const Vect* curve = figures(groups[0]).front();
+    // Centred, the curve starts away from (0, 0), where the drawing text starts: a jump leads
+    // there, so the text keeps the curve's first point.
+    const auto first = figures(groups[0]);
+    ASSERT_EQ(first.size(), 2u);
+    expectJump(first[0], 0, 0, -drawing().zeroX, -drawing().zeroY);
+    const Vect* curve = first[1];
     EXPECT_EQ(curve->type, VECT_BEZIER);
     EXPECT_EQ(Plotvane_ItemGetListNum(curve->segs), 3);
     EXPECT_DOUBLE_EQ(drawing().extents.maxX, 144 * 25.4 / 72);
