@@ -5,14 +5,17 @@
 // 1. Basic program for one million straight pieces (1000 zigzag paths of 1000 pieces, nothing
 //    merges), 2. splitting 10,000 circles and 10,000 ellipses at precision 0.001.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <optional>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "app/settings.h"
-#include "cli.h"
 #include "cad/records.h"
+#include "cli.h"
 #include "document/doc.h"
 #include "document/state.h"
 #include "generate/basic.h"
@@ -58,10 +61,12 @@ void buildZigzags(pv::CDezavaduvuDoc& doc, int paths, int pieces) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --ellipses: only the ellipse splitting, best of three (for profiling).
+    const bool onlyEllipses = argc > 1 && std::string(argv[1]) == "--ellipses";
     pv::settings().chinese = false;
     pv::settings().segPrecision = 0.01;
-    {
+    if (!onlyEllipses) {
         pv::CDezavaduvuDoc doc;
         buildZigzags(doc, 1000, 1000);
         pv::cli::CliUi ui(std::cerr);  // messages to standard error
@@ -74,7 +79,7 @@ int main() {
     pv::SplitSettings st;
     st.precision = 0.001f;
     st.circle = st.ellipse = true;
-    {
+    if (!onlyEllipses) {
         long pieces = 0;
         const Timer t;
         for (int i = 0; i < 10000; ++i) {
@@ -89,7 +94,8 @@ int main() {
         std::printf("10,000 circles (r 1..50) at 0.001: %.3f s wall, %.3f s cpu, %ld pieces\n",
                     t.seconds(), t.cpuSeconds(), pieces);
     }
-    {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (int run = 0; run < (onlyEllipses ? 3 : 1); ++run) {
         long pieces = 0;
         const Timer t;
         for (int i = 0; i < 10000; ++i) {
@@ -105,13 +111,27 @@ int main() {
             arcSeg.prev = arcSeg.next = &arcSeg;
             e.segs = &arcSeg;
             Vect* ring = Plotvane_NewVect();
-            if (pv::SplitEllipse(&e, st, ring) == 0) pieces += Plotvane_ItemGetListNum(ring);
+            if (pv::SplitEllipse(&e, st, ring) == 0) {
+                pieces += Plotvane_ItemGetListNum(ring);
+                if (run == 0) {
+                    // A digest of every piece, to see that a faster split cuts the same pieces.
+                    Vect* v = ring;
+                    do {
+                        for (double d : {v->a, v->b, v->cx, v->cy}) {
+                            std::uint64_t u;
+                            std::memcpy(&u, &d, 8);
+                            digest = (digest ^ u) * 1099511628211ULL;
+                        }
+                        v = v->next;
+                    } while (v && v != ring);
+                }
+            }
             Plotvane_DeleteChain(ring);
         }
         std::printf(
             "10,000 ellipses and elliptic arcs (a 1..50) at 0.001: %.3f s wall, %.3f s cpu, "
-            "%ld pieces\n",
-            t.seconds(), t.cpuSeconds(), pieces);
+            "%ld pieces, digest %016llx\n",
+            t.seconds(), t.cpuSeconds(), pieces, static_cast<unsigned long long>(digest));
     }
     return 0;
 }

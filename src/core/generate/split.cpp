@@ -95,7 +95,13 @@ P2 circlePoint(double cx, double cy, double r, double deg) {
 class EllipseRing {
 public:
     EllipseRing(double a, double b, std::int64_t half, bool ccw, bool rotLow)
-        : a_(a), b_(b), n_(half), g_(2 * a / static_cast<double>(half)), ccw_(ccw), low_(rotLow) {}
+        : a_(a),
+          aa_(a * a),
+          bb_(b * b),
+          n_(half),
+          g_(2 * a / static_cast<double>(half)),
+          ccw_(ccw),
+          low_(rotLow) {}
 
     std::int64_t size() const { return 2 * n_; }
 
@@ -118,11 +124,9 @@ public:
 
 private:
     // Rounding can make the radicand slightly negative at the axis ends.
-    double yOf(double x) const {
-        return std::sqrt(std::max(0.0, b_ * b_ * (1 - x * x / (a_ * a_))));
-    }
+    double yOf(double x) const { return std::sqrt(std::max(0.0, bb_ * (1 - x * x / aa_))); }
 
-    double a_, b_;
+    double a_, aa_, bb_;
     std::int64_t n_;
     double g_;
     bool ccw_, low_;
@@ -137,19 +141,77 @@ private:
 // The samples lie on a convex curve, so the largest deviation from a chord is found by climbing
 // to its single peak, and it grows as the chord extends; the end is then found by a galloping
 // search instead of trying every candidate in turn.
+// The deviation of points from one chord, as `deviation` measures it, with the chord's part of
+// the arithmetic done once: the same 32-bit operations in the same order, so the same results.
+class Chord {
+public:
+    Chord(const P2& a, const P2& b) : ax_(static_cast<float>(a.x)), ay_(static_cast<float>(a.y)) {
+        const float bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
+        dx_ = bx - ax_;
+        dy_ = by - ay_;
+        len_ = std::sqrt(dx_ * dx_ + dy_ * dy_);
+    }
+    float operator()(const P2& p) const {
+        const float px = static_cast<float>(p.x), py = static_cast<float>(p.y);
+        const float d = std::fabs(dy_ * (px - ax_) - dx_ * (py - ay_)) / len_;
+        return std::isnan(d) ? kInf : d;
+    }
+
+private:
+    float ax_, ay_, dx_ = 0, dy_ = 0, len_ = 0;
+};
+
+// Samples computed for the current run, by running number: the search asks for the same samples
+// again and again (each candidate's climb to its peak, the checks near p), and a sample of an
+// ellipse costs a division and a square root. A key holds the run's stamp and the number, so no
+// slot needs clearing between runs.
+class SampleCache {
+public:
+    SampleCache() {
+        static thread_local std::uint64_t runs = 0;
+        stamp_ = ++runs << 34;
+        slots_ = &storage();
+    }
+    template <class Sampler>
+    P2 get(const Sampler& at, std::int64_t k) {
+        const std::uint64_t key = stamp_ | static_cast<std::uint64_t>(k);
+        Slot& slot = (*slots_)[static_cast<std::size_t>(k) & (kSlots - 1)];
+        if (slot.key != key || k >= (std::int64_t{1} << 34)) {
+            slot.key = key;
+            slot.p = at(k);
+        }
+        return slot.p;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 8192;
+    struct Slot {
+        std::uint64_t key = 0;
+        P2 p;
+    };
+    static std::vector<Slot>& storage() {
+        static thread_local std::vector<Slot> slots(kSlots);
+        return slots;
+    }
+    std::uint64_t stamp_;
+    std::vector<Slot>* slots_;
+};
+
 template <class Sampler, class Emit>
-void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
+void greedyChords(const Sampler& sample, std::int64_t last, float p, Emit emit) {
+    SampleCache cache;
+    auto at = [&](std::int64_t k) { return cache.get(sample, k); };
     std::int64_t s = 0;
     std::int64_t prevLen = 2, prevLen2 = 2;
     std::int64_t peak = 1;
     double share = 0.5;
 
     auto maxDeviation = [&](std::int64_t e) -> float {
-        const P2 a = at(s), b = at(e);
+        const Chord deviation(at(s), at(e));
         if (e - s <= 8) {
             float t = 0;
             for (std::int64_t j = s + 1; j < e; ++j) {
-                const float d = deviation(a, b, at(j));
+                const float d = deviation(at(j));
                 if (d > t) {
                     t = d;
                     peak = j;
@@ -160,28 +222,29 @@ void greedyChords(const Sampler& at, std::int64_t last, float p, Emit emit) {
         // The peak sits at about the same share of the run from chord to chord.
         const auto guess = s + static_cast<std::int64_t>(share * static_cast<double>(e - s) + 0.5);
         std::int64_t j = std::clamp(guess, s + 1, e - 1);
-        float d = deviation(a, b, at(j));
+        float d = deviation(at(j));
         if (d == kInf) return d;
         while (j + 1 < e) {
-            const float up = deviation(a, b, at(j + 1));
+            const float up = deviation(at(j + 1));
             if (!(up >= d)) break;
             ++j;
             d = up;
         }
         while (j - 1 > s) {
-            const float down = deviation(a, b, at(j - 1));
+            const float down = deviation(at(j - 1));
             if (!(down > d)) break;
             --j;
             d = down;
         }
         // Rounding ripples near the peak can stop the climb a little early; where that could
-        // decide the comparison with p, look a few samples further on both sides.
+        // decide the comparison with p, look a few samples further on both sides. (The climb has
+        // just found both neighbours no higher, so the look starts two samples away.)
         std::int64_t best = j;
         const bool close = std::fabs(d - p) <= 0.01f * p;
-        for (std::int64_t k = 1; close && k <= 3; ++k) {
+        for (std::int64_t k = 2; close && k <= 3; ++k) {
             for (std::int64_t c : {j - k, j + k}) {
                 if (c <= s || c >= e) continue;
-                const float dc = deviation(a, b, at(c));
+                const float dc = deviation(at(c));
                 if (dc > d) {
                     d = dc;
                     best = c;
