@@ -3,11 +3,14 @@
 //   cmake --build build --target pvn_bench && ./build/bench/pvn_bench
 //
 // Prints the text size and the best of several runs for writing and reading, in MB/s.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <random>
 #include <string>
-#include <iostream>
+#include <utility>
 
 #include "app/settings.h"
 #include "cli.h"
@@ -68,16 +71,28 @@ void buildDrawing(pv::CDezavaduvuDoc& doc) {
     doc.groups = g;  // rests on the last group, as after a read
 }
 
+// Processor time of this process: on a machine shared with other work the wall clock also
+// counts the waits for a core.
+double cpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Best of `runs`: wall seconds and processor seconds (each the best of its own).
 template <class F>
-double bestSeconds(int runs, F&& f) {
-    double best = 1e30;
+std::pair<double, double> bestSeconds(int runs, F&& f) {
+    double best = 1e30, bestCpu = 1e30;
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuNow();
         f();
+        const double cpu = cpuNow() - c0;
         std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
         if (d.count() < best) best = d.count();
+        if (cpu < bestCpu) bestCpu = cpu;
     }
-    return best;
+    return {best, bestCpu};
 }
 
 }  // namespace
@@ -87,17 +102,19 @@ int main() {
     pv::CDezavaduvuDoc doc;
     buildDrawing(doc);
 
-    const double writeS = bestSeconds(5, [&] { pv::writePvn(doc); });
+    const auto writeS = bestSeconds(5, [&] { pv::writePvn(doc); });
     const std::string text = doc.text;
     const double mb = static_cast<double>(text.size()) / 1e6;
 
     pv::cli::CliUi ui(std::cerr);  // messages to standard error
     pv::CDezavaduvuDoc target;
     bool ok = true;
-    const double readS = bestSeconds(5, [&] { ok = pv::readPvn(target, text, ui) && ok; });
+    const auto readS = bestSeconds(5, [&] { ok = pv::readPvn(target, text, ui) && ok; });
 
     std::printf("text: %.1f MB, %d groups\n", mb, pv::importState().groupCount);
-    std::printf("write: %.3f s  %.0f MB/s\n", writeS, mb / writeS);
-    std::printf("read:  %.3f s  %.0f MB/s%s\n", readS, mb / readS, ok ? "" : "  (READ FAILED)");
+    std::printf("write: %.3f s  %.0f MB/s  (processor: %.3f s  %.0f MB/s)\n", writeS.first,
+                mb / writeS.first, writeS.second, mb / writeS.second);
+    std::printf("read:  %.3f s  %.0f MB/s  (processor: %.3f s  %.0f MB/s)%s\n", readS.first,
+                mb / readS.first, readS.second, mb / readS.second, ok ? "" : "  (READ FAILED)");
     return ok ? 0 : 1;
 }

@@ -9,8 +9,10 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/settings.h"
@@ -56,6 +58,8 @@ struct KeyName {
     std::string_view forms[3];
 };
 const KeyName kKeys[] = {
+    {kFinal, {"FINAL", "final", "Final"}},
+    {kPoint, {"POINT", "point", "Point"}},
     {kBase, {"BASE", "Base", "base"}},
     {kSpeed, {"SPEED", "Speed", "speed"}},
     {kAccel, {"ACCEL", "Accel", "accel"}},
@@ -63,7 +67,6 @@ const KeyName kKeys[] = {
     {kZero, {"ZERO", "zero", "Zero"}},
     {kNum, {"NUM", "num", "Num"}},
     {kEmpty, {"EMPTY", "empty", "Empty"}},
-    {kFinal, {"FINAL", "final", "Final"}},
     {kCenter, {"CENTER", "center", "Center"}},
     {kRadius, {"RADIUS", "radius", "Radius"}},
     {kClockwise, {"CLOCKWISE", "clockwise", "Clockwise"}},
@@ -72,7 +75,6 @@ const KeyName kKeys[] = {
     {kRotate, {"ROTATE", "rotate", "Rotate"}},
     {kStartangle, {"STARTANGLE", "startangle", "Startangle"}},
     {kEndangle, {"ENDANGLE", "endangle", "Endangle"}},
-    {kPoint, {"POINT", "point", "Point"}},
 };
 
 struct SectionName {
@@ -137,9 +139,10 @@ Key findKey(std::string_view t) {
     const char c = t.empty() ? '\0' : t[0];
     if (t.size() < 3 || t.size() > 10 || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
         return kNone;
+    // The points' keys come first: they are most of the keys of a drawing.
     for (const KeyName& k : kKeys)
         for (std::string_view f : k.forms)
-            if (t == f) return k.key;
+            if (f.size() == t.size() && f[0] == c && f == t) return k.key;
     return kNone;
 }
 
@@ -168,9 +171,47 @@ locale_t cLocale() {
     return loc;
 }
 
+// Powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The numbers the program writes ("-123.45"): digits with at most one point, no more than 15
+// significant digits and 22 decimals. Then the digits make an exact integer and one division by
+// an exact power of ten rounds once, so the value is the correctly rounded one that the standard
+// conversion gives too. False for anything else.
+bool plainDecimal(std::string_view t, double& out) {
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t m = 0;
+    int significant = 0, decimals = 0;
+    bool point = false, digit = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            if (m != 0 || c != '0') ++significant;
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            if (point) ++decimals;
+            if (significant > 15 || decimals > 22) return false;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    const double v = static_cast<double>(m) / kExactTens[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
 double toDouble(std::string_view t) {
     if (t.empty()) return 0;
     double v = 0;
+    if (plainDecimal(t, v)) return v;
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
     // Anything the quick path does not take whole (leading blanks, "+", hex, a tail after the
@@ -201,6 +242,19 @@ int toInt(std::string_view t) {
 
 bool isDelimiter(char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == ',' || c == '(' || c == ')';
+}
+
+// Characters that end a token: the delimiters and the comment mark.
+struct TokenEnds {
+    bool at[256] = {};
+    constexpr TokenEnds() {
+        for (unsigned char c : {' ', '\r', '\n', ',', '(', ')', '/'}) at[c] = true;
+    }
+};
+constexpr TokenEnds kTokenEnds;
+
+bool endsToken(char c) {
+    return kTokenEnds.at[static_cast<unsigned char>(c)];
 }
 
 bool isCoordinateChar(char c) {
@@ -321,12 +375,18 @@ bool Reader::parse(std::string_view text) {
         return t;
     };
     for (; p != end; ++p) {
-        const char c = *p;
-        if (c == '/')
-            comment_ = true;
-        else if (c == '\n')
+        if (comment_) {
+            // A comment runs to the next LF, which is then read as usual.
+            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (!lf) break;
+            p = static_cast<const char*>(lf);
             comment_ = false;
-        if (comment_) continue;
+        }
+        const char c = *p;
+        if (c == '/') {
+            comment_ = true;
+            continue;
+        }
         if (key_ >= kBase && key_ <= kDecel) {
             // The motion values are the rest of the line, as they stand.
             if (c != '\r' && c != '\n') {
@@ -340,16 +400,24 @@ bool Reader::parse(std::string_view text) {
             key_ = kNone;
         }
         if (!isDelimiter(c)) {
-            if (coordState_ != 0 && !isCoordinateChar(c)) {
-                failAt_ = p;
-                const unsigned char u = static_cast<unsigned char>(c);
-                char shown[8];
-                std::snprintf(shown, sizeof shown, u >= 0x21 && u < 0x7f ? "'%c'" : "0x%02X", u);
-                return fail(say("坐标中不能有字符 ", "a coordinate cannot hold the character ") +
-                            std::string(shown));
-            }
+            // The token runs on to the next delimiter or comment.
             if (!tokenStart) tokenStart = p;
-            tokenEnd = p + 1;
+            const char* q = p;
+            while (q != end && !endsToken(*q)) {
+                if (coordState_ != 0 && !isCoordinateChar(*q)) {
+                    failAt_ = q;
+                    const unsigned char u = static_cast<unsigned char>(*q);
+                    char shown[8];
+                    std::snprintf(shown, sizeof shown, u >= 0x21 && u < 0x7f ? "'%c'" : "0x%02X",
+                                  u);
+                    return fail(
+                        say("坐标中不能有字符 ", "a coordinate cannot hold the character ") +
+                        std::string(shown));
+                }
+                ++q;
+            }
+            tokenEnd = q;
+            p = q - 1;
             continue;
         }
         if (!token(takeToken(), c)) {
