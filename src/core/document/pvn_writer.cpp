@@ -1,10 +1,12 @@
 // Writer of the pvn drawing text. The layout is fixed byte for byte: CR LF before every line but
 // the first, no line end at the end, numbers as "%.2lf". Drawings can hold millions of points, so
 // numbers are formatted by hand instead of through printf.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "app/settings.h"
 #include "document/model.h"
@@ -15,20 +17,22 @@ namespace pv {
 
 namespace {
 
-// Growing output buffer with cheap appends.
+// Growing output buffer with cheap appends. Its memory is never zero-filled, and it starts as
+// large as the text written last time: a large drawing's text is written after every change.
 class Out {
 public:
-    Out() { buf_.resize(1 << 16); }
+    explicit Out(std::size_t hint)
+        : cap_(std::max<std::size_t>(hint + hint / 8, 1 << 16)), buf_(new char[cap_]) {}
 
     void raw(std::string_view s) {
         reserve(s.size());
-        std::memcpy(buf_.data() + len_, s.data(), s.size());
+        std::memcpy(buf_.get() + len_, s.data(), s.size());
         len_ += s.size();
     }
     void num(double v) {
         if (!std::isfinite(v)) bad_ = true;
         reserve(32);
-        char* p = buf_.data() + len_;
+        char* p = buf_.get() + len_;
         char* end = formatFixed(p, v, 2);
         if (end) {
             len_ += static_cast<std::size_t>(end - p);
@@ -40,7 +44,7 @@ public:
     }
     void integer(std::int32_t v) {
         reserve(16);
-        char* p = buf_.data() + len_;
+        char* p = buf_.get() + len_;
         len_ += static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - p);
     }
     void point(std::string_view key, double x, double y) {
@@ -51,16 +55,20 @@ public:
     }
     // True when a number was not finite: such a text could never be read back.
     bool bad() const { return bad_; }
-    std::string take() {
-        buf_.resize(len_);
-        return std::move(buf_);
-    }
+    // Puts the text into `out`, reusing its memory when it is large enough.
+    void take(std::string& out) const { out.assign(buf_.get(), len_); }
 
 private:
     void reserve(std::size_t n) {
-        if (len_ + n > buf_.size()) buf_.resize((len_ + n) * 2);
+        if (len_ + n <= cap_) return;
+        const std::size_t cap = std::max(cap_ * 2, len_ + n);
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        std::memcpy(bigger.get(), buf_.get(), len_);
+        buf_ = std::move(bigger);
+        cap_ = cap;
     }
-    std::string buf_;
+    std::size_t cap_;
+    std::unique_ptr<char[]> buf_;
     std::size_t len_ = 0;
     bool bad_ = false;
 };
@@ -135,7 +143,7 @@ void writeFigure(Out& o, Vect& v) {
 }  // namespace
 
 bool writePvn(CDezavaduvuDoc& doc) {
-    Out o;
+    Out o(doc.text.size());
     o.raw("[FILE]");
     const Settings& s = settings();
     if (!s.baseText.empty() && !s.speedText.empty() && !s.accelText.empty() &&
@@ -161,7 +169,7 @@ bool writePvn(CDezavaduvuDoc& doc) {
         });
     }
     if (o.bad()) return false;
-    doc.text = o.take();
+    o.take(doc.text);
     drawing().docText = doc.text;
     return true;
 }
