@@ -22,7 +22,13 @@ public:
     std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
     void setStatus(int, const std::string&) override {}
     void setTitle(const std::string&) override {}
-    bool runDialog(pv::DialogModel&) override { return false; }
+    bool runDialog(pv::CAboutDlg&) override { return false; }
+    bool runDialog(pv::CSet&) override { return false; }
+    bool runDialog(pv::COrgin&) override { return false; }
+    bool runDialog(pv::CSetUnit&) override { return false; }
+    bool runDialog(pv::CSetBinDlg&) override { return false; }
+    bool runDialog(pv::CBinDlgEdit&) override { return false; }
+    bool runDialog(pv::CBinNameDlg&) override { return false; }
     void requestRepaint() override {}
 };
 
