@@ -51,12 +51,8 @@ bool parseOffsets(const std::string& text, double& x, double& y) {
            parseNumber(text.substr(comma + 1), y);
 }
 
-// The four motion texts each go into one line of the Basic header.
 bool isMotionKey(const std::string& key) {
     return key == "base" || key == "speed" || key == "accel" || key == "decel";
-}
-bool holdsLineEnd(const std::string& text) {
-    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 int refuse(Ui& ui, const std::string& message) {
@@ -121,7 +117,7 @@ int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionO
                 return usageError(usage, ctx.err, "--set precision takes a number");
             if ((key == "split-circle" || key == "split-ellipse") && val != "0" && val != "1")
                 return usageError(usage, ctx.err, "--set " + key + " takes 1 or 0");
-            if (isMotionKey(key) && holdsLineEnd(val))
+            if (isMotionKey(key) && !motionTextUsable(val))
                 return usageError(usage, ctx.err, "--set " + key + " takes one line of text");
             o.sets.emplace_back(key, val);
         } else if (a.size() > 1 && a[0] == '-') {
