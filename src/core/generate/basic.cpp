@@ -241,6 +241,10 @@ private:
                                {c.x - v.a * ux, c.y - v.a * uy},
                                {c.x + v.b * uy, c.y - v.b * ux}};
         const double w = ellipticArcSweep(v);
+        if (!(w <= kMaxArcSweep)) {
+            bad_ = true;  // refused with the drawing: no program of millions of commands
+            return;
+        }
         const double start = v.segs ? v.segs->startAngle : (v.rot <= 90 ? 180 : 0);
         const double dir = v.clockwise == 0 ? 1 : -1;
         std::vector<std::pair<double, Point>> inside;

@@ -485,7 +485,7 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
     // An elliptic arc: its exact start and end, and between them the samples of the whole
     // ellipse that lie strictly inside the arc, in running order.
     const double w = ellipticArcSweep(*figure);
-    if (!std::isfinite(w)) return -1;
+    if (!(w <= kMaxArcSweep)) return -1;
     const double dir = ccw ? 1 : -1;
     const double ts = figure->segs->startAngle * DEG2RAD, te = figure->segs->endAngle * DEG2RAD;
     const P2 start{a * std::cos(ts), b * std::sin(ts)};

@@ -41,4 +41,9 @@ bool ellipseAxesSwapped(double rotDeg);
 // angles are not finite.
 double ellipticArcSweep(const Vect& earc);
 
+// Largest sweep (degrees) of an elliptic arc that is cut or written: ten thousand turns. A drawing
+// text may hold any angles; one that asks for more turns is refused rather than written as
+// millions of pieces.
+inline constexpr double kMaxArcSweep = 360.0 * 10000;
+
 }  // namespace pv

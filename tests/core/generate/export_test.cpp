@@ -166,6 +166,17 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
              d.line({{0, 0}, {1e39, 0}});
          },
          false, false, true},
+        // Once made millions of commands out of one arc, and hung.
+        {"an elliptic arc of 1e300 degrees",
+         [](BinDrawing& d) {
+             d.figure(VECT_EARC);
+             Vect* v = d.last();
+             v->a = 10;
+             v->b = 5;
+             v->segs->startAngle = 0;
+             v->segs->endAngle = 1e300;
+         },
+         true, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
