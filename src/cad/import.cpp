@@ -9,14 +9,19 @@
 
 namespace cad {
 
-void ImportReport::skip(std::string_view kind, int n) {
+// The list is short (at most kMaxKinds), so a look-up is a few comparisons however many kinds a
+// file holds; kinds beyond the list are only counted.
+void ImportReport::skip(std::string_view kind, std::int64_t n) {
     for (Skipped& s : skipped) {
         if (s.kind == kind) {
             s.count += n;
             return;
         }
     }
-    skipped.push_back({std::string(kind), n});
+    if (skipped.size() < kMaxKinds)
+        skipped.push_back({std::string(kind), n});
+    else
+        otherSkipped += n;
 }
 
 }  // namespace cad

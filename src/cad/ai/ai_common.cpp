@@ -6,8 +6,7 @@
 namespace cad::ai {
 namespace {
 
-// More pieces than this in one drawing are dropped (and reported): it bounds the memory a
-// hostile file can make the reader take.
+// Pieces kept for the whole drawing, whatever the memory budget allows.
 constexpr std::size_t kMaxPieces = 2'000'000;
 
 bool isWhite(unsigned char c) {
@@ -180,20 +179,31 @@ void Lexer::literalString(Token& t) {
             if (pos_ >= in_.size()) break;
             char e = in_[pos_++];
             switch (e) {
-                case 'n': t.string += '\n'; break;
-                case 'r': t.string += '\r'; break;
-                case 't': t.string += '\t'; break;
-                case 'b': t.string += '\b'; break;
-                case 'f': t.string += '\f'; break;
+                case 'n':
+                    t.string += '\n';
+                    break;
+                case 'r':
+                    t.string += '\r';
+                    break;
+                case 't':
+                    t.string += '\t';
+                    break;
+                case 'b':
+                    t.string += '\b';
+                    break;
+                case 'f':
+                    t.string += '\f';
+                    break;
                 case '\r':
                     if (pos_ < in_.size() && in_[pos_] == '\n') ++pos_;
                     break;
-                case '\n': break;
+                case '\n':
+                    break;
                 default:
                     if (e >= '0' && e <= '7') {
                         int v = e - '0';
-                        for (int k = 0; k < 2 && pos_ < in_.size() && in_[pos_] >= '0' &&
-                                        in_[pos_] <= '7';
+                        for (int k = 0;
+                             k < 2 && pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '7';
                              ++k)
                             v = v * 8 + (in_[pos_++] - '0');
                         t.string += static_cast<char>(v & 0xff);
@@ -241,13 +251,16 @@ void Lexer::skipInlineImage() {
 }
 
 namespace {
-bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(Pt p) {
+    return sane(p.x) && sane(p.y);
+}
 }  // namespace
 
-// Points that overflowed (huge operands, extreme matrices) cannot be drawn: the operator that
-// gave them is passed over.
+// Points that overflowed or lie too far out (huge operands, extreme matrices) cannot be drawn:
+// the operator that gave them is passed over and counted.
 void PathBuilder::moveTo(Pt p) {
     if (!finite(p)) {
+        ++bad_;
         hasCurrent_ = false;
         return;
     }
@@ -258,27 +271,43 @@ void PathBuilder::moveTo(Pt p) {
 }
 
 void PathBuilder::lineTo(Pt p) {
-    if (!finite(p)) return;
+    if (!finite(p)) {
+        ++bad_;
+        return;
+    }
     if (!hasCurrent_ || subpaths_.empty()) return moveTo(p);
-    if (!(p == current_)) subpaths_.back().pieces.push_back(Piece{false, {}, {}, p});
+    if (!(p == current_)) addPiece(Piece{false, {}, {}, p});
     current_ = p;
 }
 
 void PathBuilder::curveTo(Pt p1, Pt p2, Pt p3) {
-    if (!finite(p1) || !finite(p2) || !finite(p3)) return;
+    if (!finite(p1) || !finite(p2) || !finite(p3)) {
+        ++bad_;
+        return;
+    }
     if (!hasCurrent_ || subpaths_.empty()) moveTo(p1);
-    if (!(p1 == current_ && p2 == current_ && p3 == current_))
-        subpaths_.back().pieces.push_back(Piece{true, p1, p2, p3});
+    if (!(p1 == current_ && p2 == current_ && p3 == current_)) addPiece(Piece{true, p1, p2, p3});
     current_ = p3;
 }
 
 void PathBuilder::close() {
     if (subpaths_.empty()) return;
     Subpath& sp = subpaths_.back();
-    if (!(current_ == sp.start)) sp.pieces.push_back(Piece{false, {}, {}, sp.start});
+    if (!(current_ == sp.start)) addPiece(Piece{false, {}, {}, sp.start});
     current_ = sp.start;
     // A drawing operator after a close starts a new subpath at the same point.
     subpaths_.push_back(Subpath{sp.start, {}});
+}
+
+// A path longer than the drawing could still keep is not built on: what comes past the limit
+// would be cut when painted anyway.
+void PathBuilder::addPiece(const Piece& piece) {
+    if (pieces_ >= limit_) {
+        truncated_ = true;
+        return;
+    }
+    ++pieces_;
+    subpaths_.back().pieces.push_back(piece);
 }
 
 std::vector<Subpath> PathBuilder::take() {
@@ -298,20 +327,42 @@ std::size_t PathBuilder::subpathCount() const {
 void PathBuilder::clear() {
     subpaths_.clear();
     hasCurrent_ = false;
+    pieces_ = 0;
+    truncated_ = false;
 }
 
-void ItemCollector::add(Subpath&& sp) {
+ItemCollector::~ItemCollector() = default;
+
+void ItemCollector::add(Subpath&& sp, bool truncated) {
+    if (truncated) ++cut_;
     if (sp.pieces.empty()) return;
-    if (pieces_ + sp.pieces.size() > kMaxPieces) {
-        if (!full_) report_.skip("paths beyond the size limit");
-        full_ = true;
+    if (full_) {
+        ++cut_;
         return;
     }
-    pieces_ += sp.pieces.size();
     auto [it, fresh] = index_.try_emplace(layer_, groups_.size());
     if (fresh) groups_.emplace_back();
     Group& g = groups_[it->second];
-    for (const Piece& p : sp.pieces) g.curves = g.curves || p.curve;
+    bool curves = g.curves;
+    for (const Piece& p : sp.pieces) curves = curves || p.curve;
+    // Segs per piece in the delivered item: three once the group holds a curve. The group's
+    // first curve turns the pieces it already holds into cubics too.
+    std::size_t per = curves ? 3 : 1;
+    std::size_t extra = (curves && !g.curves) ? 2 * g.pieces : 0;
+    std::size_t fit = budget_.left() / kSegCost < extra
+                          ? 0
+                          : CostBudget(budget_.left() - extra * kSegCost).segsLeft() / per;
+    fit = std::min(fit, kMaxPieces - pieces_);
+    if (fit < sp.pieces.size()) {
+        ++cut_;
+        full_ = true;
+        if (fit == 0) return;
+        sp.pieces.resize(fit);
+    }
+    budget_.take(1, extra + per * sp.pieces.size());
+    pieces_ += sp.pieces.size();
+    g.curves = curves;
+    g.pieces += sp.pieces.size();
     g.items.push_back(std::move(sp));
 }
 
@@ -323,12 +374,16 @@ void appendSeg(Vect* v, Pt a, Pt b) {
     s->startY = a.y;
     s->endX = b.x;
     s->endY = b.y;
-    if (v->segs) Plotvane_ItemInsertBefore(v->segs, s); else v->segs = s;
+    if (v->segs)
+        Plotvane_ItemInsertBefore(v->segs, s);
+    else
+        v->segs = s;
 }
 
 }  // namespace
 
 VectGroup* ItemCollector::deliver() {
+    if (cut_ > 0) report_.skip("paths beyond the size limit", cut_);
     VectGroup* first = nullptr;
     for (const Group& g : groups_) {
         if (g.items.empty()) continue;
@@ -366,9 +421,15 @@ VectGroup* ItemCollector::deliver() {
             v->b = minY;
             v->cx = maxX;
             v->cy = maxY;
-            if (vg->vects) Plotvane_ItemInsertBefore(vg->vects, v); else vg->vects = v;
+            if (vg->vects)
+                Plotvane_ItemInsertBefore(vg->vects, v);
+            else
+                vg->vects = v;
         }
-        if (first) Plotvane_ItemInsertBefore(first, vg); else first = vg;
+        if (first)
+            Plotvane_ItemInsertBefore(first, vg);
+        else
+            first = vg;
     }
     return first;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../read_limits.h"
 #include "cad/import.h"
 
 namespace cad::ai {
@@ -15,7 +16,9 @@ namespace cad::ai {
 struct Pt {
     double x = 0, y = 0;
 };
-inline bool operator==(const Pt& p, const Pt& q) { return p.x == q.x && p.y == q.y; }
+inline bool operator==(const Pt& p, const Pt& q) {
+    return p.x == q.x && p.y == q.y;
+}
 
 // One token of PostScript or PDF content.
 struct Token {
@@ -68,27 +71,40 @@ struct Subpath {
 // and delivers them as items: a group holding any curve delivers every item as a cubic chain
 // (2004, straight pieces as cubics with control points at 1/3 and 2/3), other groups deliver
 // polylines (2001).
+//
+// Every item's cost (read_limits.h) is taken from the budget before it is kept; a subpath that
+// does not fit whole is cut short, and once nothing fits the drawing ends there. At most
+// kMaxPieces pieces are kept whatever the budget (the reader's absolute cap).
 class ItemCollector {
 public:
-    explicit ItemCollector(ImportReport& report) : report_(report) {}
+    ItemCollector(ImportReport& report, std::size_t fileBytes)
+        : report_(report), budget_(itemBudget(fileBytes)) {}
+    ~ItemCollector();
 
     // The group items go to from now on; `key` identifies the layer, empty for none.
     void setLayer(const std::string& key) { layer_ = key; }
-    void add(Subpath&& sp);
+    // `truncated`: the path lost pieces before it was painted (PathBuilder's limit).
+    void add(Subpath&& sp, bool truncated = false);
     bool full() const { return full_; }
+    // Pieces a path could still bring (an upper bound).
+    std::size_t room() const { return full_ ? 0 : budget_.segsLeft(); }
+    // Reports what was cut, then hands the items over.
     VectGroup* deliver();
 
 private:
     struct Group {
         std::vector<Subpath> items;
+        std::size_t pieces = 0;
         bool curves = false;
     };
     ImportReport& report_;
+    CostBudget budget_;
     std::string layer_;
     std::vector<Group> groups_;
     std::map<std::string, std::size_t> index_;
     std::size_t pieces_ = 0;
     bool full_ = false;
+    long long cut_ = 0;  // subpaths left out or cut short
 };
 
 // The current path while it is being built, in final (page) coordinates.
@@ -99,7 +115,13 @@ public:
     void curveTo(Pt p1, Pt p2, Pt p3);
     void close();
     bool hasCurrent() const { return hasCurrent_; }
+    // Path operators passed over for a point that is not a number or lies beyond
+    // kMaxCoordinate.
+    long long bad() const { return bad_; }
     Pt current() const { return current_; }
+    // Pieces beyond `limit` (over all subpaths) are not kept; truncated() then tells.
+    void setLimit(std::size_t limit) { limit_ = limit; }
+    bool truncated() const { return truncated_; }
     // Hands the finished subpaths over (the path becomes empty).
     std::vector<Subpath> take();
     std::size_t subpathCount() const;
@@ -107,12 +129,20 @@ public:
 
 private:
     std::vector<Subpath> subpaths_;
+    void addPiece(const Piece& piece);
+
     Pt current_;
     bool hasCurrent_ = false;
+    long long bad_ = 0;
+    std::size_t pieces_ = 0;
+    std::size_t limit_ = SIZE_MAX;
+    bool truncated_ = false;
 };
 
 // PostScript-based Illustrator body (between %%EndSetup and %%Trailer).
 VectGroup* readAiPostScript(std::string_view bytes, ImportReport& report);
+// The report's name for path points passed over by PathBuilder.
+inline constexpr const char* kBadPoints = "path points with numbers out of range";
 // PDF-based Illustrator file (Illustrator 9 and later), through libqpdf.
 VectGroup* readAiPdf(std::string_view bytes, ImportReport& report);
 

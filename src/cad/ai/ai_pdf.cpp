@@ -3,18 +3,21 @@
 // /Matrix, and optional-content layers (marked content /OC) become groups.
 //
 // libqpdf reports trouble by exceptions; none may leave this file. Stream data is decoded into a
-// bounded buffer, forms nest to a bounded depth and never into themselves, and the whole page is
-// read within a budget of decoded bytes, so a hostile file stays cheap.
+// bounded buffer (each form once), forms nest to a bounded depth and never into themselves, every
+// walk along references is bounded against cycles, and the content run (a form called many times
+// runs many times) is counted against a work budget before it runs, so a hostile file stays
+// cheap.
 // Use libqpdf without its deprecated PointerHolder compatibility layer.
 #define POINTERHOLDER_TRANSITION 4
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-
-#include <cmath>
-#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -29,6 +32,13 @@ constexpr std::size_t kMaxDecoded = 64u << 20;  // decoded content bytes for the
 constexpr int kMaxFormDepth = 16;
 constexpr std::size_t kMaxStateDepth = 1024;  // q nesting kept; deeper q/Q pairs are counted
 constexpr std::size_t kMaxOperands = 256;
+constexpr int kMaxReferenceChain = 32;  // references followed in one walk (layers, parents)
+
+// Content bytes run in all (the page and every form call): 32 per byte of the file, within
+// bounds.
+std::size_t workBudget(std::size_t fileBytes) {
+    return std::clamp<std::size_t>(fileBytes * 32, 16u << 20, 256u << 20);
+}
 
 struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -37,8 +47,8 @@ struct Matrix {
 
 // m1 applied first, then m2.
 Matrix multiply(const Matrix& m1, const Matrix& m2) {
-    return {m1.a * m2.a + m1.b * m2.c, m1.a * m2.b + m1.b * m2.d,
-            m1.c * m2.a + m1.d * m2.c, m1.c * m2.b + m1.d * m2.d,
+    return {m1.a * m2.a + m1.b * m2.c,        m1.a * m2.b + m1.b * m2.d,
+            m1.c * m2.a + m1.d * m2.c,        m1.c * m2.b + m1.d * m2.d,
             m1.e * m2.a + m1.f * m2.c + m2.e, m1.e * m2.b + m1.f * m2.d + m2.f};
 }
 
@@ -76,10 +86,14 @@ private:
 
 class PdfReader {
 public:
-    PdfReader(ImportReport& report) : report_(report), items_(report) {}
+    PdfReader(ImportReport& report, std::size_t fileBytes)
+        : report_(report), items_(report, fileBytes), work_(workBudget(fileBytes)) {
+        path_.setLimit(items_.room());
+    }
+    // Reports what was passed over, then hands the items over.
+    VectGroup* finish();
 
     void readPage(QPDFObjectHandle page);
-    VectGroup* deliver() { return items_.deliver(); }
 
 private:
     struct Marked {
@@ -88,6 +102,7 @@ private:
     };
 
     std::string decode(QPDFObjectHandle stream);
+    const std::string& formData(QPDFObjectHandle form);
     void run(const std::string& data, QPDFObjectHandle resources, int depth);
     void op(std::string_view name, Lexer& lex, QPDFObjectHandle resources, int depth);
     bool numbers(std::size_t n, double* out) const { return lastNumbers(stack_, n, out); }
@@ -109,7 +124,35 @@ private:
     std::size_t budget_ = kMaxDecoded;
     bool budgetReported_ = false;
     std::set<QPDFObjGen> activeForms_;
+    std::map<QPDFObjGen, std::string> forms_;  // decoded form content, by object
+    std::size_t work_;
+    long long notRun_ = 0;  // form calls beyond the work budget
 };
+
+VectGroup* PdfReader::finish() {
+    if (notRun_ > 0) report_.skip("content beyond the work limit", notRun_);
+    if (path_.bad() > 0) report_.skip(kBadPoints, path_.bad());
+    return items_.deliver();
+}
+
+const std::string& PdfReader::formData(QPDFObjectHandle form) {
+    auto [it, fresh] = forms_.try_emplace(form.getObjGen());
+    if (fresh) it->second = decode(form);
+    return it->second;
+}
+
+// The resources of a page, inherited along /Parent: at most kMaxReferenceChain steps, each
+// node once.
+QPDFObjectHandle pageResources(QPDFObjectHandle node) {
+    std::set<QPDFObjGen> seen;
+    for (int step = 0; step < kMaxReferenceChain && node.isDictionary(); ++step) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+        QPDFObjectHandle r = node.getKey("/Resources");
+        if (r.isDictionary()) return r;
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
 
 std::string PdfReader::decode(QPDFObjectHandle stream) {
     std::string out;
@@ -139,8 +182,7 @@ std::string PdfReader::decode(QPDFObjectHandle stream) {
 }
 
 void PdfReader::readPage(QPDFObjectHandle page) {
-    QPDFPageObjectHelper helper(page);
-    QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+    QPDFObjectHandle resources = pageResources(page);
     QPDFObjectHandle contents = page.getKey("/Contents");
     std::string data;
     auto append = [&](QPDFObjectHandle s) {
@@ -157,6 +199,11 @@ void PdfReader::readPage(QPDFObjectHandle page) {
 }
 
 void PdfReader::run(const std::string& data, QPDFObjectHandle resources, int depth) {
+    if (data.size() > work_) {
+        ++notRun_;
+        return;
+    }
+    work_ -= data.size();
     Lexer lex(data, false);
     for (;;) {
         if (items_.full()) return;
@@ -171,7 +218,6 @@ void PdfReader::run(const std::string& data, QPDFObjectHandle resources, int dep
         }
     }
 }
-
 
 void PdfReader::op(std::string_view name, Lexer& lex, QPDFObjectHandle resources, int depth) {
     double v[6];
@@ -210,7 +256,10 @@ void PdfReader::op(std::string_view name, Lexer& lex, QPDFObjectHandle resources
     } else if (name == "W" || name == "W*") {
         clip_ = true;
     } else if (name == "q") {
-        if (saved_.size() < kMaxStateDepth) saved_.push_back(ctm_); else ++lostSaves_;
+        if (saved_.size() < kMaxStateDepth)
+            saved_.push_back(ctm_);
+        else
+            ++lostSaves_;
     } else if (name == "Q") {
         if (lostSaves_ > 0) {
             --lostSaves_;
@@ -228,7 +277,10 @@ void PdfReader::op(std::string_view name, Lexer& lex, QPDFObjectHandle resources
         if (!stack_.empty() && stack_.back().kind == Token::Name)
             doXObject(std::string(stack_.back().text), resources, depth);
     } else if (name == "BDC" || name == "BMC") {
-        if (name == "BDC") beginMarked(resources); else marked_.push_back(Marked{});
+        if (name == "BDC")
+            beginMarked(resources);
+        else
+            marked_.push_back(Marked{});
         if (marked_.size() > kMaxStateDepth) marked_.erase(marked_.begin());
         updateLayer();
     } else if (name == "EMC") {
@@ -254,6 +306,7 @@ void PdfReader::op(std::string_view name, Lexer& lex, QPDFObjectHandle resources
 
 void PdfReader::paint(bool close, bool painted) {
     if (close) path_.close();
+    bool truncated = path_.truncated();
     std::vector<Subpath> paths = path_.take();
     bool clip = clip_;
     clip_ = false;
@@ -262,7 +315,11 @@ void PdfReader::paint(bool close, bool painted) {
         if (!clip && !paths.empty()) report_.skip("unpainted path", static_cast<int>(paths.size()));
         return;
     }
-    for (Subpath& sp : paths) items_.add(std::move(sp));
+    for (Subpath& sp : paths) {
+        items_.add(std::move(sp), truncated);
+        truncated = false;
+    }
+    path_.setLimit(items_.room());
 }
 
 void PdfReader::doXObject(const std::string& name, QPDFObjectHandle resources, int depth) {
@@ -318,8 +375,7 @@ void PdfReader::doXObject(const std::string& name, QPDFObjectHandle resources, i
     std::vector<Token> callerStack;
     callerStack.swap(stack_);
     activeForms_.insert(id);
-    std::string data = decode(xo);
-    run(data, formResources, depth + 1);
+    run(formData(xo), formResources, depth + 1);
     activeForms_.erase(id);
     stack_.swap(callerStack);
 
@@ -339,8 +395,7 @@ void PdfReader::beginMarked(QPDFObjectHandle resources) {
         const Token& last = stack_.back();
         if (stack_.size() >= 2 && last.kind == Token::Name && resources.isDictionary()) {
             QPDFObjectHandle props = resources.getKey("/Properties");
-            if (props.isDictionary())
-                mk.key = layerKey(props.getKey("/" + std::string(last.text)));
+            if (props.isDictionary()) mk.key = layerKey(props.getKey("/" + std::string(last.text)));
         } else {
             // Inline dictionary: take its /Name.
             for (std::size_t i = 0; i + 1 < stack_.size(); ++i)
@@ -354,18 +409,24 @@ void PdfReader::beginMarked(QPDFObjectHandle resources) {
 }
 
 // A layer is one optional-content group; a membership dictionary stands for its first group.
+// Membership dictionaries may name further ones; the walk gives up on a cycle or a long chain.
 std::string PdfReader::layerKey(QPDFObjectHandle oc) {
-    if (!oc.isDictionary()) return "oc:unknown";
-    QPDFObjectHandle type = oc.getKey("/Type");
-    if (type.isName() && type.getName() == "/OCMD") {
-        QPDFObjectHandle ocgs = oc.getKey("/OCGs");
-        if (ocgs.isArray() && ocgs.getArrayNItems() > 0) ocgs = ocgs.getArrayItem(0);
-        if (ocgs.isDictionary() && !(ocgs.getObjGen() == oc.getObjGen())) return layerKey(ocgs);
-        return "oc:unknown";
+    std::set<QPDFObjGen> seen;
+    for (int step = 0; step < kMaxReferenceChain; ++step) {
+        if (!oc.isDictionary()) return "oc:unknown";
+        if (oc.isIndirect() && !seen.insert(oc.getObjGen()).second) return "oc:unknown";
+        QPDFObjectHandle type = oc.getKey("/Type");
+        if (type.isName() && type.getName() == "/OCMD") {
+            QPDFObjectHandle ocgs = oc.getKey("/OCGs");
+            if (ocgs.isArray()) ocgs = ocgs.getArrayNItems() > 0 ? ocgs.getArrayItem(0) : ocgs;
+            oc = ocgs;
+            continue;
+        }
+        if (oc.isIndirect()) return "ocg:" + oc.getObjGen().unparse(' ');
+        QPDFObjectHandle n = oc.getKey("/Name");
+        return n.isString() ? "name:" + n.getUTF8Value() : "oc:unknown";
     }
-    if (oc.isIndirect()) return "ocg:" + oc.getObjGen().unparse(' ');
-    QPDFObjectHandle n = oc.getKey("/Name");
-    return n.isString() ? "name:" + n.getUTF8Value() : "oc:unknown";
+    return "oc:unknown";
 }
 
 void PdfReader::updateLayer() {
@@ -387,14 +448,14 @@ VectGroup* readAiPdf(std::string_view bytes, ImportReport& report) {
             report.error = "the PDF-based drawing has no page";
             return nullptr;
         }
-        PdfReader reader(report);
+        PdfReader reader(report, bytes.size());
         try {
             reader.readPage(pages.front().getObjectHandle());
         } catch (const std::exception&) {
             // What was read before the damage is kept.
             report.skip("damaged page content");
         }
-        VectGroup* first = reader.deliver();
+        VectGroup* first = reader.finish();
         if (!first && report.error.empty()) report.error = "no painted paths on the drawing's page";
         return first;
     } catch (const std::exception& e) {

@@ -51,7 +51,9 @@ constexpr Block kBlocks[] = {
 class PsReader {
 public:
     PsReader(std::string_view body, ImportReport& report)
-        : lex_(body, true), body_(body), report_(report), items_(report) {}
+        : lex_(body, true), body_(body), report_(report), items_(report, body.size()) {
+        path_.setLimit(items_.room());
+    }
 
     void run();
     VectGroup* deliver() { return items_.deliver(); }
@@ -116,6 +118,7 @@ void PsReader::run() {
         }
     }
     if (compound_) endCompound();
+    if (path_.bad() > 0) report_.skip(kBadPoints, path_.bad());
     path_.clear();
 }
 
@@ -195,7 +198,6 @@ void PsReader::skipText() {
     }
 }
 
-
 void PsReader::op(std::string_view name) {
     double v[6];
     if (name == "m") {
@@ -240,6 +242,7 @@ void PsReader::op(std::string_view name) {
 
 void PsReader::paint(bool close, bool painted) {
     if (close) path_.close();
+    bool truncated = path_.truncated();
     std::vector<Subpath> paths = path_.take();
     bool clip = clip_;
     clip_ = false;
@@ -253,12 +256,17 @@ void PsReader::paint(bool close, bool painted) {
         if (!clip && !paths.empty()) report_.skip("unpainted path", static_cast<int>(paths.size()));
         return;
     }
-    for (Subpath& sp : paths) items_.add(std::move(sp));
+    for (Subpath& sp : paths) {
+        items_.add(std::move(sp), truncated);
+        truncated = false;
+    }
+    path_.setLimit(items_.room());
 }
 
 void PsReader::endCompound() {
     if (compoundPainted_) {
         for (Subpath& sp : compoundPaths_) items_.add(std::move(sp));
+        path_.setLimit(items_.room());
     } else if (!compoundPaths_.empty()) {
         report_.skip("unpainted path", static_cast<int>(compoundPaths_.size()));
     }

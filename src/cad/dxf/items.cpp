@@ -73,11 +73,32 @@ Seg* ItemSink::addSeg(Vect* v, Seg* last) {
 }
 
 void ItemSink::polyline(int group, const P2* pts, std::size_t n) {
-    if (n >= 2) points(group, VECT_LINE, pts, n);
+    if (n >= 2) points(group, VECT_LINE, pts, n, 1);
 }
 
-Vect* ItemSink::points(int group, std::int32_t type, const P2* pts, std::size_t n) {
-    if (!open()) return nullptr;
+// Takes the cost of an item of `segs` Segs from the budget; when only part of it fits, `segs`
+// becomes what fits (a multiple of `step`) and the item counts as cut. False when nothing fits.
+bool ItemSink::charge(std::size_t& segs, std::size_t step) {
+    std::size_t fit = std::min({segs, budget_.segsLeft(), maxSegs_ - std::min(maxSegs_, segs_)});
+    fit -= fit % step;
+    if (fit < segs) ++cut_;
+    if (fit == 0) return false;
+    segs = fit;
+    budget_.take(1, segs);
+    return true;
+}
+
+Vect* ItemSink::points(int group, std::int32_t type, const P2* pts, std::size_t n,
+                       std::size_t step) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!sane(pts[i].x) || !sane(pts[i].y)) {
+            ++bad_;
+            return nullptr;
+        }
+    }
+    std::size_t segs = n - 1;
+    if (!charge(segs, step)) return nullptr;
+    n = segs + 1;
     Vect* v = newItem(group, type);
     double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
     Seg* last = nullptr;
@@ -95,7 +116,7 @@ Vect* ItemSink::points(int group, std::int32_t type, const P2* pts, std::size_t 
 }
 
 void ItemSink::bezier(int group, const P2* pts, std::size_t n) {
-    if (n >= 4 && (n - 1) % 3 == 0) points(group, VECT_BEZIER, pts, n);
+    if (n >= 4 && (n - 1) % 3 == 0) points(group, VECT_BEZIER, pts, n, 3);
 }
 
 void ItemSink::circleItem(int group, P2 c, double r, double startDeg, double sweepDeg, bool full) {
@@ -114,10 +135,13 @@ void ItemSink::circleItem(int group, P2 c, double r, double startDeg, double swe
 }
 
 void ItemSink::conic(int group, P2 c, P2 u, P2 v, double t0, double sweep) {
-    if (!open()) return;
-    if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(u.x) && std::isfinite(u.y) &&
-          std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(t0) && std::isfinite(sweep)))
+    // The whole curve lies within |c| + |u| + |v| of the origin.
+    if (!(sane(std::fabs(c.x) + std::fabs(u.x) + std::fabs(v.x)) &&
+          sane(std::fabs(c.y) + std::fabs(u.y) + std::fabs(v.y)) && std::isfinite(t0) &&
+          std::isfinite(sweep))) {
+        ++bad_;
         return;
+    }
     bool full = std::fabs(sweep) * kRadToDeg >= kFullTurnDeg;
     if (full) sweep = sweep < 0 ? -2 * kPi : 2 * kPi;
     auto at = [&](double t) {
@@ -152,6 +176,8 @@ void ItemSink::conic(int group, P2 c, P2 u, P2 v, double t0, double sweep) {
         return;
     }
 
+    std::size_t one = 1;
+    if (!charge(one, 1)) return;
     double orient = u.x * v.y - u.y * v.x;  // > 0: t grows counter-clockwise
     // The program takes a box whose sides differ by at most 0.001 for a circle.
     if (2 * (a - b) <= 0.001) {

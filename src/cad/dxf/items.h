@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "../read_limits.h"
 #include "cad/records.h"
 #include "geom.h"
 
@@ -13,13 +15,19 @@ namespace cad::dxf {
 class ItemSink {
 public:
     explicit ItemSink(std::size_t maxSegs) : maxSegs_(maxSegs) {}
+    // The memory the items may cost (limits.h); unlimited until set.
+    void setBudget(std::size_t bytes) { budget_ = CostBudget(bytes); }
     ~ItemSink();
     ItemSink(const ItemSink&) = delete;
     ItemSink& operator=(const ItemSink&) = delete;
 
     // False once the item budget is spent; nothing more is taken then.
-    bool open() const { return segs_ < maxSegs_; }
+    bool open() const { return segs_ < maxSegs_ && budget_.segsLeft() > 0; }
     std::size_t items() const { return items_; }
+    // Items left out or cut short for the budget, and items passed over for a coordinate that is
+    // not a number or lies beyond kMaxCoordinate.
+    long long cut() const { return cut_; }
+    long long bad() const { return bad_; }
 
     // A straight run through `n` >= 2 points.
     void polyline(int group, const P2* pts, std::size_t n);
@@ -36,7 +44,8 @@ public:
 
 private:
     Vect* newItem(int group, std::int32_t type);
-    Vect* points(int group, std::int32_t type, const P2* pts, std::size_t n);
+    Vect* points(int group, std::int32_t type, const P2* pts, std::size_t n, std::size_t step);
+    bool charge(std::size_t& segs, std::size_t step);
     Seg* addSeg(Vect* v, Seg* last);
     void circleItem(int group, P2 c, double r, double startDeg, double sweepDeg, bool full);
 
@@ -46,6 +55,9 @@ private:
     std::size_t maxSegs_;
     std::size_t segs_ = 0;
     std::size_t items_ = 0;
+    CostBudget budget_{SIZE_MAX};
+    long long cut_ = 0;
+    long long bad_ = 0;
 };
 
 }  // namespace cad::dxf

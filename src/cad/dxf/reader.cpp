@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../read_limits.h"
 #include "cad/import.h"
 #include "geom.h"
 #include "items.h"
@@ -25,16 +26,24 @@ using dxf::TagReader;
 using dxf::V3;
 using dxf::Xform;
 
-// Bounds that keep a hostile or broken file from exhausting the machine: pieces over all items
-// (a small file may still array a block a million times; a big one gets room for its own
-// entities), and inserts inside inserts.
-std::size_t segBudget(std::size_t bytes) {
-    return std::clamp<std::size_t>(bytes * 16, 250'000, 8'000'000);
-}
+// Bounds that keep a hostile or broken file from exhausting the machine. The items made are
+// charged to the memory budget of limits.h and never exceed kMaxSegs Segs in all (the reader's
+// absolute cap); entities and insert copies visited while expanding are bounded too, since an
+// array of blocks that draw nothing makes no item but still takes time. An insert's expansion is
+// counted before it is done: what does not fit is left out and reported.
+constexpr std::size_t kMaxSegs = 8'000'000;
 constexpr int kMaxNesting = 32;  // inserts inside inserts
-// Entities and insert copies visited while expanding: bounds the work of arrays of blocks that
-// draw nothing, which the item cap alone would not stop.
-constexpr long long kMaxVisits = 5'000'000;
+long long visitBudget(std::size_t bytes) {
+    return std::clamp<long long>(static_cast<long long>(bytes) * 4, 1'000'000, 16'000'000);
+}
+constexpr long long kCostCap = 1LL << 62;  // expansion costs saturate here
+
+long long addCost(long long a, long long b) {
+    return a >= kCostCap - b ? kCostCap : a + b;
+}
+long long mulCost(long long a, long long b) {
+    return (b != 0 && a >= kCostCap / b) ? kCostCap : a * b;
+}
 
 enum class Kind : std::uint8_t {
     Line,
@@ -84,7 +93,11 @@ double finiteOr(double v, double fallback) {
 class Reader {
 public:
     Reader(std::string_view bytes, const ReadOptions& options, ImportReport& report)
-        : tags_(bytes), report_(report), sink_(segBudget(bytes.size())) {
+        : tags_(bytes),
+          report_(report),
+          sink_(kMaxSegs),
+          storeBudget_(itemBudget(bytes.size()) / 2),
+          maxVisits_(visitBudget(bytes.size())) {
         tolerance_ =
             options.tolerance > 0 && std::isfinite(options.tolerance) ? options.tolerance : 1e-6;
         layerId("0");
@@ -108,6 +121,10 @@ private:
     void emit(const Entity& e, const Xform& x, int layer, int depth);
     void emitPolyline(const Entity& e, const Xform& x, int layer);
     const std::vector<V3>& bezierOf(int spline);
+    long long blockCost(int id);
+    long long entityCost(const Entity& e);
+    int blockOf(const Entity& e) const;
+    std::size_t stored() const;
 
     TagReader tags_;
     ImportReport& report_;
@@ -132,11 +149,19 @@ private:
     std::string lastLayerRaw_;
     int lastLayer_ = 0;
     std::vector<std::string> skipNames_;
-    std::vector<char> active_;  // blocks being expanded, to stop self-insertion
-    int limitHits_ = 0;
+    std::unordered_map<std::string, int> skipIds_;
+    std::vector<char> active_;          // blocks being expanded, to stop self-insertion
+    std::vector<long long> blockCost_;  // -1 unknown, -2 being counted
+    std::size_t storeBudget_;           // bytes the entities read may take
+    std::size_t splineBytes_ = 0;
+    bool storeFull_ = false;
+    long long notStored_ = 0;
+    std::size_t entitiesRead_ = 0;
+    long long maxVisits_;
     long long visits_ = 0;
+    long long cut_ = 0;  // entities and copies left out by the limits
 
-    bool room() const { return sink_.open() && visits_ < kMaxVisits; }
+    bool room() const { return sink_.open() && visits_ < maxVisits_; }
 };
 
 int Reader::layerId(std::string_view raw) {
@@ -157,10 +182,16 @@ int Reader::layerId(std::string_view raw) {
 }
 
 int Reader::skipId(std::string_view name) {
-    for (std::size_t i = 0; i < skipNames_.size(); ++i)
-        if (skipNames_[i] == name) return static_cast<int>(i);
-    skipNames_.emplace_back(name);
-    return static_cast<int>(skipNames_.size() - 1);
+    auto [it, fresh] = skipIds_.try_emplace(std::string(name), static_cast<int>(skipNames_.size()));
+    if (fresh) skipNames_.emplace_back(name);
+    return it->second;
+}
+
+// Bytes the entities read so far hold.
+std::size_t Reader::stored() const {
+    std::size_t n = model_.size();
+    for (const Block& b : blocks_) n += b.body.size();
+    return n * sizeof(Entity) + pool_.size() * sizeof(double) + splineBytes_;
 }
 
 void Reader::skipToNextEntity() {
@@ -500,6 +531,9 @@ void Reader::readEntity(std::string_view name, std::vector<Entity>& body) {
         e.ref = skipId(name);
     } else if (kind == Kind::Spline) {
         e.ref = static_cast<int>(splines_.size());
+        splineBytes_ += sizeof(dxf::SplineData) +
+                        (spline.control.size() + spline.fit.size()) * sizeof(V3) +
+                        (spline.knots.size() + spline.weights.size()) * sizeof(double);
         splines_.push_back(std::move(spline));
     } else if (kind == Kind::Insert) {
         auto it = blockIds_.find(blockName);
@@ -510,6 +544,20 @@ void Reader::readEntity(std::string_view name, std::vector<Entity>& body) {
             e.ref = -2 - static_cast<int>(lateNames_.size());
             lateNames_.push_back(std::move(blockName));
         }
+    }
+    // A model-space entity is expanded once: what is passed over there is counted right away
+    // instead of being kept.
+    if (e.kind == Kind::Skipped && &body == &model_) {
+        report_.skip(skipNames_[e.ref]);
+        return;
+    }
+    // What the file's entities take while they wait for expansion is bounded as well: past
+    // half the budget (checked every so often, the count being a walk over the blocks) the rest
+    // of the file is only counted.
+    if (!storeFull_ && (++entitiesRead_ & 1023) == 0 && stored() > storeBudget_) storeFull_ = true;
+    if (storeFull_) {
+        ++notStored_;
+        return;
     }
     body.push_back(e);
 }
@@ -671,11 +719,7 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
             break;
         }
         case Kind::Insert: {
-            int id = e.ref;
-            if (id <= -2) {
-                auto it = blockIds_.find(lateNames_[-2 - id]);
-                id = it == blockIds_.end() ? -1 : it->second;
-            }
+            int id = blockOf(e);
             if (id < 0) {
                 report_.skip("INSERT of a missing block");
                 break;
@@ -694,16 +738,24 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
             Xform tail = Xform::scale(e.b.x, e.b.y, std::isfinite(e.b.z) ? e.b.z : 1) *
                          Xform::translate(blk.base * -1.0);
             int cols = std::max(1, e.cols), rows = std::max(1, e.rows);
+            // The copies that fit the work left are made, the others only counted; when not
+            // even one fits, the first is made as far as it goes (its own inserts are counted
+            // the same way).
+            long long cell = addCost(1, blockCost(id));
+            long long cells = static_cast<long long>(cols) * rows;
+            long long left = std::max(0LL, maxVisits_ - visits_);
+            long long fit = std::min(cells, std::max(left > 0 ? 1LL : 0LL, left / cell));
             active_[id] = 1;
-            for (int row = 0; row < rows && room(); ++row) {
-                for (int col = 0; col < cols && room(); ++col) {
+            long long done = 0;
+            for (int row = 0; row < rows && done < fit && room(); ++row) {
+                for (int col = 0; col < cols && done < fit && room(); ++col, ++done) {
                     ++visits_;
                     V3 offset{col * finiteOr(e.colSpacing, 0), row * finiteOr(e.rowSpacing, 0), 0};
                     expand(blk.body, head * Xform::translate(offset) * tail, layer, depth + 1);
                 }
             }
             active_[id] = 0;
-            if (!room()) ++limitHits_;
+            cut_ = addCost(cut_, mulCost(cells - done, cell));
             break;
         }
         case Kind::Skipped:
@@ -712,10 +764,41 @@ void Reader::emit(const Entity& e, const Xform& x, int layer, int depth) {
     }
 }
 
+int Reader::blockOf(const Entity& e) const {
+    int id = e.ref;
+    if (id <= -2) {
+        auto it = blockIds_.find(lateNames_[-2 - id]);
+        id = it == blockIds_.end() ? -1 : it->second;
+    }
+    return id;
+}
+
+// Entities and copies that expanding one entity visits, saturating at kCostCap. A block that
+// inserts itself counts nothing for the inner insert, which is refused when met.
+long long Reader::entityCost(const Entity& e) {
+    if (e.kind != Kind::Insert) return 1;
+    int id = blockOf(e);
+    if (id < 0) return 1;
+    long long cells = static_cast<long long>(std::max(1, e.cols)) * std::max(1, e.rows);
+    return addCost(1, mulCost(cells, addCost(1, blockCost(id))));
+}
+
+long long Reader::blockCost(int id) {
+    long long& c = blockCost_[id];
+    if (c == -2) return 0;
+    if (c >= 0) return c;
+    c = -2;
+    long long sum = 0;
+    for (const Entity& e : blocks_[id].body) sum = addCost(sum, entityCost(e));
+    blockCost_[id] = sum;
+    return sum;
+}
+
 void Reader::expand(const std::vector<Entity>& body, const Xform& x, int inheritLayer, int depth) {
-    for (const Entity& e : body) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const Entity& e = body[i];
         if (!room()) {
-            ++limitHits_;
+            for (; i < body.size(); ++i) cut_ = addCost(cut_, entityCost(body[i]));
             return;
         }
         ++visits_;
@@ -781,8 +864,13 @@ VectGroup* Reader::run() {
     }
 
     active_.assign(blocks_.size(), 0);
+    blockCost_.assign(blocks_.size(), -1);
+    // What the entities read hold is taken from the items' budget.
+    sink_.setBudget(itemBudget(tags_.size()) - std::min(itemBudget(tags_.size()), stored()));
     expand(model_, Xform{}, -1, 0);
-    if (limitHits_ > 0) report_.skip("entities beyond the item limit", limitHits_);
+    long long cut = addCost(addCost(cut_, notStored_), sink_.cut());
+    if (cut > 0) report_.skip("entities beyond the size limit", cut);
+    if (sink_.bad() > 0) report_.skip("entities with numbers out of range", sink_.bad());
 
     std::vector<int> order;
     VectGroup* first = sink_.release(order);

@@ -40,6 +40,7 @@ public:
     // True when reading stopped at something that is not a tag (garbage or a cut-off file).
     bool broken() const { return broken_; }
     std::size_t offset() const { return pos_; }
+    std::size_t size() const { return data_.size(); }
 
 private:
     bool nextAscii(Tag& tag);

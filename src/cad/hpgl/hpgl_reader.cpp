@@ -18,26 +18,38 @@
 #include <string_view>
 #include <vector>
 
+#include "../read_limits.h"
 #include "cad/import.h"
 
 namespace cad {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kOutScale = 25.4;     // plotter units -> delivered units
-constexpr double kPluPerMm = 40.0;     // 1016 plotter units per inch
-constexpr double kMaxNumber = 1e12;    // larger parameters are clamped
-constexpr int kMaxArcPoints = 3600;    // points of a full circle at most (0.1 degree steps)
-// Points kept for the whole drawing: bounds memory on hostile input (a few bytes of CI make
-// thousands of points). Larger drawings are cut there and the report says so.
+constexpr double kOutScale = 25.4;   // plotter units -> delivered units
+constexpr double kPluPerMm = 40.0;   // 1016 plotter units per inch
+constexpr double kMaxNumber = 1e12;  // larger parameters are clamped
+constexpr int kMaxArcPoints = 3600;  // points of a full circle at most (0.1 degree steps)
+// Points kept for the whole drawing (the reader's absolute cap); below it the memory budget of
+// read_limits.h applies. A few bytes of CI make thousands of points, so the cost of every stroke
+// is counted before its points are kept: what does not fit is left out (a long stroke is cut
+// short) and the report says how many strokes were.
 constexpr std::size_t kMaxPoints = 4'000'000;
+// Points farther out than this (plotter units; 250 km at 40 units per millimetre) are not
+// drawable: such a point is passed over and counted.
+constexpr double kMaxPlu = 1e10;
+// An HPGL file is told from other bytes by its first commands: unless the first kSniffCommands
+// two-letter mnemonics (or all there are) hold a known command and more known than unknown
+// ones, the file is refused.
+constexpr int kSniffCommands = 64;
 constexpr char kEsc = 27;
 
 struct Pt {
     double x = 0, y = 0;
 };
 
-bool operator==(const Pt& p, const Pt& q) { return p.x == q.x && p.y == q.y; }
+bool operator==(const Pt& p, const Pt& q) {
+    return p.x == q.x && p.y == q.y;
+}
 
 // Decimal text of the form [sign]digits[.digits], read without the C locale (a front end may set
 // one with a decimal comma).
@@ -61,8 +73,12 @@ double parseDecimal(std::string_view t) {
     return neg ? -v : v;
 }
 
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+bool isLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+unsigned char upper(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 bool isNumberStart(unsigned char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
@@ -71,13 +87,22 @@ bool isNumberStart(unsigned char c) {
 // passed over silently; any other unknown mnemonic is counted in the report.
 bool isKnownIgnored(std::string_view m) {
     static constexpr std::string_view kNames[] = {
-        "AC", "AD", "AF", "AH", "AP", "BF", "BP", "BR", "CA", "CC", "CF", "CM", "CO", "CP", "CR",
-        "CS", "CT", "CV", "DC", "DI", "DL", "DP", "DR", "DS", "DV", "EC", "EP", "ES", "FI", "FN",
-        "FP", "FR", "FS", "FT", "GC", "GM", "GP", "IM", "IV", "IW", "KY", "LA", "LM", "LO", "LT",
-        "MC", "MG", "MT", "NP", "NR", "OA", "OC", "OD", "OE", "OF", "OG", "OH", "OI", "OL", "OO",
-        "OP", "OS", "OT", "OW", "PB", "PC", "PG", "PP", "PT", "PW", "QL", "RF", "RO", "SA", "SB",
-        "SD", "SG", "SI", "SL", "SR", "SS", "ST", "SV", "TD", "TL", "TR", "UL", "VS", "WU", "XT",
-        "YT", "RP", "MP",
+        "AC", "AD", "AF", "AH", "AP", "BF", "BP", "BR", "CA", "CC", "CF", "CM", "CO", "CP",
+        "CR", "CS", "CT", "CV", "DC", "DI", "DL", "DP", "DR", "DS", "DV", "EC", "EP", "ES",
+        "FI", "FN", "FP", "FR", "FS", "FT", "GC", "GM", "GP", "IM", "IV", "IW", "KY", "LA",
+        "LM", "LO", "LT", "MC", "MG", "MT", "NP", "NR", "OA", "OC", "OD", "OE", "OF", "OG",
+        "OH", "OI", "OL", "OO", "OP", "OS", "OT", "OW", "PB", "PC", "PG", "PP", "PT", "PW",
+        "QL", "RF", "RO", "SA", "SB", "SD", "SG", "SI", "SL", "SR", "SS", "ST", "SV", "TD",
+        "TL", "TR", "UL", "VS", "WU", "XT", "YT", "RP", "MP",
+    };
+    return std::find(std::begin(kNames), std::end(kNames), m) != std::end(kNames);
+}
+
+// Commands this reader acts on.
+bool isHandled(std::string_view m) {
+    static constexpr std::string_view kNames[] = {
+        "PE", "LB", "BL", "WD", "DT", "SM", "IN", "DF", "SP", "PU", "PD", "PA", "PR", "CI", "AA",
+        "AR", "AT", "RT", "EA", "ER", "RA", "RR", "EW", "WG", "SC", "IP", "IR", "PS", "PM",
     };
     return std::find(std::begin(kNames), std::end(kNames), m) != std::end(kNames);
 }
@@ -85,16 +110,16 @@ bool isKnownIgnored(std::string_view m) {
 class HpglReader {
 public:
     HpglReader(std::string_view in, const ReadOptions& options, ImportReport& report)
-        : in_(in), report_(report) {
-        double tolMm = options.tolerance > 0 && std::isfinite(options.tolerance)
-                           ? options.tolerance
-                           : 1e-4;
+        : in_(in), report_(report), budget_(itemBudget(in.size())) {
+        double tolMm =
+            options.tolerance > 0 && std::isfinite(options.tolerance) ? options.tolerance : 1e-4;
         tolerance_ = tolMm * kPluPerMm;
         resetPlotState();
     }
 
     void run();
     VectGroup* deliver();
+    bool refused() const { return refused_; }
 
 private:
     struct PenGroup {
@@ -120,6 +145,10 @@ private:
     Pt toUser(const Pt& p) const;
     void moveTo(const Pt& p);
     void flush(bool close = false);
+    void push(const Pt& p);
+    void startRun();
+    bool judged() const { return known_ + unknown_ >= kSniffCommands; }
+    void judge();
     void addShape(const std::vector<Pt>& pts);
     void setPen(int pen);
 
@@ -146,10 +175,10 @@ private:
     bool relative_ = false;
     bool polygonMode_ = false;
     bool newSubpolygon_ = false;
-    Pt cur_;                // plotter units
-    int pen_ = 1;           // drawing before any SP draws with pen 1
-    char terminator_ = 3;   // label terminator (ETX)
-    std::vector<Pt> run_;   // the pen-down run being drawn, plotter units
+    Pt cur_;               // plotter units
+    int pen_ = 1;          // drawing before any SP draws with pen 1
+    char terminator_ = 3;  // label terminator (ETX)
+    std::vector<Pt> run_;  // the pen-down run being drawn, plotter units
 
     // Scaling: plotter = offset + factor * user.
     bool scaling_ = false;
@@ -161,7 +190,13 @@ private:
     std::vector<PenGroup> groups_;
     std::map<int, std::size_t> groupOfPen_;
     std::size_t points_ = 0;
-    bool full_ = false;
+    CostBudget budget_;
+    bool full_ = false;            // the budget is spent: further strokes are only counted
+    long long cut_ = 0;            // strokes left out or cut short
+    long long bad_ = 0;            // points out of range
+    int known_ = 0, unknown_ = 0;  // of the first kSniffCommands commands
+    bool refused_ = false;
+    bool truncated_ = false;  // the run being drawn lost points to the budget
     // Skipped commands, counted here and handed to the report at the end in order of meeting
     // (a garbled file can hold many thousands of them).
     std::vector<std::pair<std::string, int>> skipped_;
@@ -210,17 +245,20 @@ void HpglReader::setPen(int pen) {
     if (pen == pen_) return;
     flush();
     pen_ = pen;
-    if (penDown_) run_.push_back(cur_);
+    if (penDown_) startRun();
 }
 
 // Ends the pen-down run: a run of two or more distinct points becomes an item of the pen's group.
 void HpglReader::flush(bool close) {
-    if (close && run_.size() >= 3 && !(run_.front() == run_.back())) run_.push_back(run_.front());
-    if (run_.size() >= 2 && points_ + run_.size() > kMaxPoints) {
-        if (!full_) report_.skip("strokes beyond the size limit");
-        full_ = true;
-    } else if (run_.size() >= 2) {
+    if (close && run_.size() >= 3 && !(run_.front() == run_.back()) && !truncated_)
+        run_.push_back(run_.front());
+    if (truncated_) {
+        ++cut_;
+        truncated_ = false;
+    }
+    if (run_.size() >= 2) {
         points_ += run_.size();
+        budget_.take(1, run_.size() - 1);
         auto [it, fresh] = groupOfPen_.try_emplace(pen_, groups_.size());
         if (fresh) groups_.push_back(PenGroup{pen_, {}});
         groups_[it->second].items.push_back(std::move(run_));
@@ -228,20 +266,40 @@ void HpglReader::flush(bool close) {
     run_.clear();
 }
 
+// Adds a point to the run when its cost fits; otherwise the run is cut short there.
+void HpglReader::push(const Pt& p) {
+    std::size_t n = run_.size() + 1;
+    if (points_ + n > kMaxPoints || budget_.left() < kItemCost + (n - 1) * kSegCost) {
+        if (n >= 2) truncated_ = true;
+        if (n <= 2) full_ = true;
+        return;
+    }
+    run_.push_back(p);
+}
+
+void HpglReader::startRun() {
+    run_.clear();
+    push(cur_);
+}
+
 void HpglReader::moveTo(const Pt& p) {
-    // Extreme scaling can overflow; such a point cannot be drawn and is passed over.
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    // A point that overflowed or lies beyond any plot cannot be drawn: it is passed over (the
+    // stroke goes on from the last good point) and counted.
+    if (!(std::fabs(p.x) <= kMaxPlu && std::fabs(p.y) <= kMaxPlu)) {
+        ++bad_;
+        return;
+    }
     if (newSubpolygon_) {
         // After PM1 the next point begins the next sub-polygon; no edge leads to it.
         newSubpolygon_ = false;
         flush(true);
         cur_ = p;
-        if (penDown_) run_.push_back(p);
+        if (penDown_) startRun();
         return;
     }
     if (penDown_) {
-        if (run_.empty()) run_.push_back(cur_);
-        if (!(run_.back() == p)) run_.push_back(p);
+        if (run_.empty()) push(cur_);
+        if (run_.empty() || !(run_.back() == p)) push(p);
     } else if (!(p == cur_) || !run_.empty()) {
         // Inside polygon mode a pen-up move starts the next sub-polygon, which closes this one.
         flush(polygonMode_);
@@ -252,17 +310,32 @@ void HpglReader::moveTo(const Pt& p) {
 // A closed shape drawn on its own: it interrupts the current run and leaves the pen where it was.
 void HpglReader::addShape(const std::vector<Pt>& pts) {
     flush(polygonMode_);
-    std::vector<Pt> shape;
-    for (const Pt& p : pts)
-        if (std::isfinite(p.x) && std::isfinite(p.y) && (shape.empty() || !(shape.back() == p)))
-            shape.push_back(p);
-    run_ = std::move(shape);
+    for (const Pt& p : pts) {
+        if (!(std::fabs(p.x) <= kMaxPlu && std::fabs(p.y) <= kMaxPlu)) {
+            ++bad_;
+            run_.clear();
+            truncated_ = false;
+            break;
+        }
+        if (run_.empty() || !(run_.back() == p)) push(p);
+    }
     flush();
-    if (penDown_) run_.push_back(cur_);
+    if (penDown_) startRun();
+}
+
+// The first commands decide whether the bytes are a plot file at all.
+void HpglReader::judge() {
+    refused_ = known_ == 0 || unknown_ > known_;
 }
 
 void HpglReader::run() {
-    while (pos_ < in_.size() && !full_) {
+    bool decided = false;
+    while (pos_ < in_.size()) {
+        if (!decided && judged()) {
+            decided = true;
+            judge();
+            if (refused_) return;
+        }
         unsigned char c = in_[pos_];
         if (c == kEsc) {
             skipEscape();
@@ -275,7 +348,11 @@ void HpglReader::run() {
         }
     }
     flush(polygonMode_);
+    if (!judged()) judge();
+    if (refused_) return;
     for (const auto& [name, count] : skipped_) report_.skip(name, count);
+    if (cut_ > 0) report_.skip("strokes beyond the size limit", cut_);
+    if (bad_ > 0) report_.skip("points with numbers out of range", bad_);
 }
 
 // PCL escape sequences: ESC followed by one character (two-character forms such as ESC E), or a
@@ -288,8 +365,8 @@ void HpglReader::skipEscape() {
     unsigned char p = in_[pos_++];
     if (p == '.') {  // device control: ESC . x [params] [:]
         if (pos_ < in_.size()) ++pos_;
-        while (pos_ < in_.size() && (std::isdigit(static_cast<unsigned char>(in_[pos_])) ||
-                                     in_[pos_] == ';'))
+        while (pos_ < in_.size() &&
+               (std::isdigit(static_cast<unsigned char>(in_[pos_])) || in_[pos_] == ';'))
             ++pos_;
         if (pos_ < in_.size() && in_[pos_] == ':') ++pos_;
         return;
@@ -398,6 +475,7 @@ void HpglReader::command() {
     pos_ += 2;
     const char name[3] = {static_cast<char>(a), static_cast<char>(b), 0};
     std::string_view m(name, 2);
+    if (!judged()) ++(isHandled(m) || isKnownIgnored(m) ? known_ : unknown_);
 
     if (m == "PE") return polylineEncoded();
     if (m == "LB" || m == "BL" || m == "WD") {
@@ -436,8 +514,7 @@ void HpglReader::command() {
     } else if (m == "PD") {
         if (!penDown_) {
             penDown_ = true;
-            run_.clear();
-            run_.push_back(cur_);
+            startRun();
         }
         plot(p, relative_);
     } else if (m == "PA") {
@@ -470,7 +547,7 @@ void HpglReader::command() {
         flush(polygonMode_);
         polygonMode_ = mode == 0 || (mode == 1 && polygonMode_);
         newSubpolygon_ = mode == 1 && polygonMode_;
-        if (penDown_) run_.push_back(cur_);
+        if (penDown_) startRun();
     } else if (!isKnownIgnored(m)) {
         note(m);
     }
@@ -578,8 +655,7 @@ void HpglReader::polylineEncoded() {
                 flush(polygonMode_);
             } else if (!penDown_) {
                 penDown_ = true;
-                run_.clear();
-                run_.push_back(cur_);
+                startRun();
             }
             moveTo(target);
         }
@@ -590,14 +666,15 @@ void HpglReader::polylineEncoded() {
 // distance from the arc within the tolerance, with a cap so that huge radii stay bounded.
 void HpglReader::arcPoints(const Pt& c, double r, double start, double sweep,
                            std::vector<Pt>& out) const {
-    double rPlu = std::fabs(r) * std::max(scaling_ ? std::fabs(sx_) : 1.0,
-                                          scaling_ ? std::fabs(sy_) : 1.0);
+    double rPlu =
+        std::fabs(r) * std::max(scaling_ ? std::fabs(sx_) : 1.0, scaling_ ? std::fabs(sy_) : 1.0);
     double turn = std::fabs(sweep) / (2 * kPi);
     int cap = std::max(1, static_cast<int>(std::ceil(kMaxArcPoints * turn)));
     int n = cap;
     if (tolerance_ < rPlu) {
         double step = 2 * std::acos(1 - tolerance_ / rPlu);
-        if (step > 0) n = static_cast<int>(std::min<double>(cap, std::ceil(std::fabs(sweep) / step)));
+        if (step > 0)
+            n = static_cast<int>(std::min<double>(cap, std::ceil(std::fabs(sweep) / step)));
     } else {
         n = std::max(1, static_cast<int>(std::ceil(4 * turn)));
     }
@@ -610,6 +687,10 @@ void HpglReader::arcPoints(const Pt& c, double r, double start, double sweep,
 
 void HpglReader::circle(const std::vector<double>& p) {
     if (p.empty() || p[0] == 0) return;
+    if (full_) {  // nothing more fits: the circle is only counted
+        ++cut_;
+        return;
+    }
     Pt c = toUser(cur_);
     std::vector<Pt> pts;
     // A negative radius starts the circle at 180 degrees.
@@ -626,6 +707,11 @@ void HpglReader::arc(const std::vector<double>& p, bool relative) {
     double r = std::hypot(from.x - c.x, from.y - c.y);
     if (r == 0 || !std::isfinite(r) || sweepDeg == 0) return;
     double start = std::atan2(from.y - c.y, from.x - c.x);
+    if (full_) {  // only the end point matters now
+        double end = start + sweepDeg * kPi / 180;
+        moveTo(toPlu(c.x + r * std::cos(end), c.y + r * std::sin(end)));
+        return;
+    }
     std::vector<Pt> pts;
     arcPoints(c, r, start, sweepDeg * kPi / 180, pts);
     for (std::size_t i = 1; i < pts.size(); ++i) moveTo(pts[i]);
@@ -638,8 +724,8 @@ void HpglReader::arc3(const std::vector<double>& p, bool relative) {
     Pt b = relative ? Pt{a.x + p[0], a.y + p[1]} : Pt{p[0], p[1]};
     Pt e = relative ? Pt{a.x + p[2], a.y + p[3]} : Pt{p[2], p[3]};
     double d = 2 * (a.x * (b.y - e.y) + b.x * (e.y - a.y) + e.x * (a.y - b.y));
-    double span = std::max({std::fabs(b.x - a.x), std::fabs(b.y - a.y), std::fabs(e.x - a.x),
-                            std::fabs(e.y - a.y)});
+    double span = std::max(
+        {std::fabs(b.x - a.x), std::fabs(b.y - a.y), std::fabs(e.x - a.x), std::fabs(e.y - a.y)});
     if (!(std::fabs(d) > 1e-12 * span * span)) {  // on one line: a straight move
         moveTo(toPlu(e.x, e.y));
         return;
@@ -654,6 +740,10 @@ void HpglReader::arc3(const std::vector<double>& p, bool relative) {
     if (sweep <= 0) sweep += 2 * kPi;  // counter-clockwise candidate
     if (d < 0) sweep -= 2 * kPi;       // the three points turn clockwise
     if (a == e) sweep = d > 0 ? 2 * kPi : -2 * kPi;
+    if (full_) {
+        moveTo(toPlu(e.x, e.y));
+        return;
+    }
     std::vector<Pt> pts;
     arcPoints(c, r, t0, sweep, pts);
     pts.back() = toPlu(e.x, e.y);
@@ -665,13 +755,16 @@ void HpglReader::rectangle(const std::vector<double>& p, bool relative) {
     Pt a = toUser(cur_);
     Pt b = relative ? Pt{a.x + p[0], a.y + p[1]} : Pt{p[0], p[1]};
     if (a.x == b.x || a.y == b.y) return;
-    addShape({toPlu(a.x, a.y), toPlu(b.x, a.y), toPlu(b.x, b.y), toPlu(a.x, b.y),
-              toPlu(a.x, a.y)});
+    addShape({toPlu(a.x, a.y), toPlu(b.x, a.y), toPlu(b.x, b.y), toPlu(a.x, b.y), toPlu(a.x, a.y)});
 }
 
 // EW/WG r, start, sweep: a pie slice about the current point.
 void HpglReader::wedge(const std::vector<double>& p) {
     if (p.size() < 3 || p[0] == 0) return;
+    if (full_) {
+        ++cut_;
+        return;
+    }
     Pt c = toUser(cur_);
     double r = std::fabs(p[0]);
     double start = p[1] * kPi / 180 + (p[0] < 0 ? kPi : 0);
@@ -765,7 +858,10 @@ VectGroup* HpglReader::deliver() {
                 s->startY = pts[i - 1].y * kOutScale;
                 s->endX = pts[i].x * kOutScale;
                 s->endY = pts[i].y * kOutScale;
-                if (v->segs) Plotvane_ItemInsertBefore(v->segs, s); else v->segs = s;
+                if (v->segs)
+                    Plotvane_ItemInsertBefore(v->segs, s);
+                else
+                    v->segs = s;
                 minX = std::min(minX, pts[i].x);
                 maxX = std::max(maxX, pts[i].x);
                 minY = std::min(minY, pts[i].y);
@@ -775,9 +871,15 @@ VectGroup* HpglReader::deliver() {
             v->b = minY * kOutScale;
             v->cx = maxX * kOutScale;
             v->cy = maxY * kOutScale;
-            if (g->vects) Plotvane_ItemInsertBefore(g->vects, v); else g->vects = v;
+            if (g->vects)
+                Plotvane_ItemInsertBefore(g->vects, v);
+            else
+                g->vects = v;
         }
-        if (first) Plotvane_ItemInsertBefore(first, g); else first = g;
+        if (first)
+            Plotvane_ItemInsertBefore(first, g);
+        else
+            first = g;
     }
     return first;
 }
@@ -787,6 +889,10 @@ VectGroup* HpglReader::deliver() {
 VectGroup* readHpgl(std::string_view bytes, const ReadOptions& options, ImportReport& report) {
     HpglReader reader(bytes, options, report);
     reader.run();
+    if (reader.refused()) {
+        report.error = "not an HPGL file (no plotter command at the start)";
+        return nullptr;
+    }
     VectGroup* first = reader.deliver();
     if (!first && report.error.empty()) report.error = "no pen-down strokes in the plot file";
     return first;

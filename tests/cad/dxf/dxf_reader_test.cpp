@@ -749,10 +749,10 @@ TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
         cad::ReadOptions{}, rep);
     ASSERT_NE(g, nullptr);
     int items = Plotvane_ItemGetListNum(g->vects);
-    EXPECT_GT(items, 100000);
+    EXPECT_GT(items, 30000);
     EXPECT_LT(items, 30000 * 30000);
     ASSERT_FALSE(rep.skipped.empty());
-    EXPECT_EQ(rep.skipped.back().kind, "entities beyond the item limit");
+    EXPECT_EQ(rep.skipped.back().kind, "entities beyond the size limit");
     Plotvane_DeleteChain(g);
 
     // An array of a block that draws nothing ends too (what follows it is beyond the limit).
@@ -764,7 +764,7 @@ TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
         cad::ReadOptions{}, none);
     EXPECT_EQ(Plotvane_ItemGetListNum(g ? g->vects : nullptr), 1);
     ASSERT_FALSE(none.skipped.empty());
-    EXPECT_EQ(none.skipped.back().kind, "entities beyond the item limit");
+    EXPECT_EQ(none.skipped.back().kind, "entities beyond the size limit");
     Plotvane_DeleteChain(g);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,21 +23,27 @@ namespace cad {
 
 // What a reader passed over, for the one report the program gives the user.
 struct ImportReport {
+    static constexpr std::size_t kMaxKinds = 20;  // kinds listed; the rest are only counted
+
     struct Skipped {
         std::string kind;  // e.g. "TEXT", "HATCH", "LB"
-        int count = 0;
+        std::int64_t count = 0;
     };
-    std::vector<Skipped> skipped;  // in order of first meeting
-    std::string error;             // why nothing could be read (empty when something was read)
+    std::vector<Skipped> skipped;   // the first kMaxKinds kinds, in order of first meeting
+    std::int64_t otherSkipped = 0;  // items of the kinds beyond those
+    // Why nothing could be read, naming the file when the file is known (empty when something
+    // was read).
+    std::string error;
     std::vector<std::string> groupNames;  // name of each delivered group (layer), in ring order
 
-    void skip(std::string_view kind, int n = 1);
+    void skip(std::string_view kind, std::int64_t n = 1);
+    bool anySkipped() const { return !skipped.empty() || otherSkipped > 0; }
 };
 
 struct ReadOptions {
-    double scale = 1016;       // the program passes 1016
-    int flag = 1;              // the program passes 1
-    double tolerance = 1e-6;   // greatest allowed distance when a curve is approximated
+    double scale = 1016;      // the program passes 1016
+    int flag = 1;             // the program passes 1
+    double tolerance = 1e-6;  // greatest allowed distance when a curve is approximated
 };
 
 // Each returns the first group of the ring, or null when the bytes yield no item.

@@ -1,0 +1,59 @@
+// Limits every reader keeps, so that no file, however small or hostile, can make the program
+// take unbounded time or memory, or carry a number that is not a number into a drawing.
+//
+// Memory: a drawing may cost the program at most max(10 x the file, 64 MiB) above what it takes
+// without a drawing, from the reading of the bytes to the finished drawing text. What an item
+// will cost there was measured through the whole import (library items, the import's rings,
+// the drawing's rings and its text): about kItemCost bytes per item (its jump included) and
+// kSegCost bytes per Seg. A reader charges that cost before it makes an item; what does not fit
+// is left out and reported with its count.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace cad {
+
+inline constexpr std::size_t kItemCost = 1000;
+inline constexpr std::size_t kSegCost = 330;
+inline constexpr std::size_t kMinBound = std::size_t{64} << 20;
+
+// Largest magnitude of a delivered coordinate, radius or box value (drawing units for DXF,
+// points for Illustrator files; HPGL has its own bound in plotter units). Far enough from the
+// largest double that centring, scaling and summing a drawing cannot overflow.
+inline constexpr double kMaxCoordinate = 1e9;
+
+inline bool sane(double v) {
+    return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate;
+}
+
+// The bytes of program memory the items of a file of `fileBytes` may cost: a fifth of the bound
+// is left for the reader's own work and what the measure does not see.
+inline std::size_t itemBudget(std::size_t fileBytes) {
+    std::size_t bound = std::max(fileBytes > SIZE_MAX / 10 ? SIZE_MAX : fileBytes * 10, kMinBound);
+    return bound / 5 * 4;
+}
+
+// Counts the cost of the items a reader makes against its budget.
+class CostBudget {
+public:
+    explicit CostBudget(std::size_t bytes) : left_(bytes) {}
+    // True (and the cost taken) when an item of `segs` Segs fits.
+    bool take(std::size_t items, std::size_t segs) {
+        std::size_t cost = items * kItemCost + segs * kSegCost;
+        if (segs > left_ / kSegCost || cost > left_) return false;
+        left_ -= cost;
+        return true;
+    }
+    // Segs an item could still have (0 when not even the item fits).
+    std::size_t segsLeft() const { return left_ < kItemCost ? 0 : (left_ - kItemCost) / kSegCost; }
+    void spend(std::size_t bytes) { left_ -= std::min(left_, bytes); }
+    std::size_t left() const { return left_; }
+
+private:
+    std::size_t left_;
+};
+
+}  // namespace cad
