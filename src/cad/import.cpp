@@ -2,7 +2,12 @@
 // to the reader the file's content or extension calls for.
 #include "cad/import.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "dxf/tags.h"
@@ -48,16 +53,59 @@ Format sniff(std::string_view bytes) {
     return Format::Unknown;
 }
 
-bool readWhole(const char* path, std::string& out) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+std::string lowerFirst(std::string s) {
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
+// Reads a regular file whole; anything else (a folder, a FIFO, a device) is refused before it
+// can block or feed endless bytes. On failure `why` says what went wrong.
+bool readWhole(const char* path, std::string& out, std::string& why) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = lowerFirst(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "not a regular file";
+        ::close(fd);
+        return false;
+    }
     out.clear();
+    if (ok && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            why = lowerFirst(std::strerror(errno));
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
     return ok;
+}
+
+VectGroup* readBytes(Format format, std::string_view bytes, const cad::ReadOptions& options,
+                     cad::ImportReport& rep) {
+    switch (format) {
+        case Format::Dxf:
+            return cad::readDxf(bytes, options, rep);
+        case Format::Hpgl:
+            return cad::readHpgl(bytes, options, rep);
+        case Format::Ai:
+            return cad::readAi(bytes, options, rep);
+        case Format::Unknown:
+            break;
+    }
+    rep.error = "not a drawing file this program reads";
+    return nullptr;
 }
 
 }  // namespace
@@ -71,8 +119,13 @@ VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, 
         return nullptr;
     }
     std::string bytes;
-    if (!readWhole(path, bytes)) {
-        rep.error = std::string("cannot read ") + path;
+    std::string why;
+    if (!readWhole(path, bytes, why)) {
+        rep.error = std::string("cannot read ") + path + ": " + why;
+        return nullptr;
+    }
+    if (bytes.empty()) {
+        rep.error = std::string(path) + ": the file is empty";
         return nullptr;
     }
     Format format = sniff(bytes);
@@ -89,18 +142,11 @@ VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, 
     options.scale = scale;
     options.flag = flag;
     options.tolerance = tolerance;
-    switch (format) {
-        case Format::Dxf:
-            return cad::readDxf(bytes, options, rep);
-        case Format::Hpgl:
-            return cad::readHpgl(bytes, options, rep);
-        case Format::Ai:
-            return cad::readAi(bytes, options, rep);
-        case Format::Unknown:
-            break;
-    }
-    rep.error = std::string("unknown kind of drawing file: ") + path;
-    return nullptr;
+    VectGroup* first = readBytes(format, bytes, options, rep);
+    // The reader's reason names the file, as the user will read it.
+    if (!first)
+        rep.error = std::string(path) + ": " + (rep.error.empty() ? "nothing to draw" : rep.error);
+    return first;
 }
 
 VectGroup* Plotvane_ImportVectGraph(const char* path, double scale, int flag, double tolerance) {

@@ -65,7 +65,8 @@ TEST_F(Cli, ConvertFailuresLeaveTheOutputAlone) {
         {dir.file("missing.pvn"), "Failed to open file\n"},
         {dir.file("a.txt"), "Failed to open file\n"},
         // A drawing with nothing to draw.
-        {dir.file("a.dxf"), "The image is empty!\n"},
+        {dir.file("a.dxf"),
+         "The image is empty!\n" + dir.file("a.dxf") + ": not a DXF file (no SECTION at line 1)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

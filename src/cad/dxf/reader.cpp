@@ -157,6 +157,7 @@ private:
     bool storeFull_ = false;
     long long notStored_ = 0;
     std::size_t entitiesRead_ = 0;
+    std::size_t modelRead_ = 0;  // model-space entities, kept or not
     long long maxVisits_;
     long long visits_ = 0;
     long long cut_ = 0;  // entities and copies left out by the limits
@@ -547,6 +548,7 @@ void Reader::readEntity(std::string_view name, std::vector<Entity>& body) {
     }
     // A model-space entity is expanded once: what is passed over there is counted right away
     // instead of being kept.
+    if (&body == &model_) ++modelRead_;
     if (e.kind == Kind::Skipped && &body == &model_) {
         report_.skip(skipNames_[e.ref]);
         return;
@@ -858,8 +860,8 @@ VectGroup* Reader::run() {
     }
 
     if (tagCount_ == 0) {
-        report_.error =
-            tags_.broken() ? "not a DXF file: no group code at the start" : "the file is empty";
+        report_.error = tags_.broken() ? "not a DXF file (no group code at line 1)"
+                                       : "the file holds no DXF data";
         return nullptr;
     }
 
@@ -877,9 +879,14 @@ VectGroup* Reader::run() {
     report_.groupNames.clear();
     for (int id : order) report_.groupNames.push_back(decoder_.decode(layerRaw_[id]));
     if (!first) {
-        if (tags_.broken())
-            report_.error = "the file is damaged before any drawing entity";
-        else if (model_.empty())
+        if (!sawSection && modelRead_ == 0)
+            report_.error = "not a DXF file (no SECTION at line 1)";
+        else if (tags_.broken())
+            report_.error =
+                "the file is damaged at " + tags_.where() + " before any drawing entity";
+        else if (!sawEof_ && modelRead_ == 0)
+            report_.error = "the file is cut off before any drawing entity";
+        else if (modelRead_ == 0)
             report_.error = "the file holds no drawing entities";
         else
             report_.error = "the file holds no entity that can be drawn";

@@ -1,5 +1,6 @@
 #include "tags.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -80,6 +81,14 @@ std::int64_t parseInt(std::string_view s, bool* ok) {
     return good ? v : 0;
 }
 
+std::string TagReader::where() const {
+    if (binary_) return "byte " + std::to_string(std::min(pos_, data_.size()));
+    std::size_t end = std::min(lineStart_, data_.size());
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < end; ++i) line += data_[i] == lineEnd_;
+    return "line " + std::to_string(line);
+}
+
 double Tag::real() const {
     return binaryNumber ? realValue : parseReal(text);
 }
@@ -122,6 +131,7 @@ bool TagReader::next(Tag& tag) {
 
 bool TagReader::line(std::string_view& out) {
     if (pos_ >= data_.size()) return false;
+    lineStart_ = pos_;
     const char* start = data_.data() + pos_;
     std::size_t left = data_.size() - pos_;
     const void* nl = std::memchr(start, lineEnd_, left);

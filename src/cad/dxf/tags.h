@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cad::dxf {
@@ -41,6 +42,8 @@ public:
     bool broken() const { return broken_; }
     std::size_t offset() const { return pos_; }
     std::size_t size() const { return data_.size(); }
+    // Where reading stands, for a message: "line N" (ASCII) or "byte N" (binary).
+    std::string where() const;
 
 private:
     bool nextAscii(Tag& tag);
@@ -49,6 +52,7 @@ private:
 
     std::string_view data_;
     std::size_t pos_ = 0;
+    std::size_t lineStart_ = 0;  // of the last ASCII line read
     bool binary_ = false;
     bool wideCodes_ = false;
     char lineEnd_ = '\n';

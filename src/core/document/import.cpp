@@ -553,11 +553,17 @@ bool itemsInRange(VectGroup* items, bool dxf, Scale scale) {
     return ok;
 }
 
+// The first kinds with their counts; the reader lists at most ImportReport::kMaxKinds kinds and
+// counts the items of all further kinds together.
 std::string skippedText(const cad::ImportReport& report) {
     std::string list;
     for (const auto& s : report.skipped) {
         if (!list.empty()) list += ", ";
         list += s.kind + " " + std::to_string(s.count);
+    }
+    if (report.otherSkipped > 0) {
+        if (!list.empty()) list += ", ";
+        list += say("其他 ", "others ") + std::to_string(report.otherSkipped);
     }
     return std::string(say("已跳过不支持的图元：", "Skipped unsupported entities: ")) + list;
 }
@@ -596,9 +602,12 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     if (!items) {
         // The file is read before anything is reset, so a file that yields nothing leaves the
         // drawing as it was.
-        ui.messageBox(say("图像为空！", "The image is empty!"), Buttons::Ok);
+        // The reader's reason (it names the file) goes on the next line of the same box.
+        std::string text = say("图像为空！", "The image is empty!");
+        if (!report.error.empty()) text += "\n" + report.error;
+        ui.messageBox(text, Buttons::Ok);
         ui.setStatus(0, say("就绪", "Ready"));
-        if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);
+        if (report.anySkipped()) ui.messageBox(skippedText(report), Buttons::Ok);
         return false;
     }
     DrawingState& dr = drawing();
@@ -665,7 +674,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     doc.graph->groups = nullptr;
     // Every number was checked on the way in, so the text can always be written.
     if (!writePvn(doc)) ui.messageBox(outOfRangeMessage(), Buttons::Ok);
-    if (!report.skipped.empty()) ui.messageBox(skippedText(report), Buttons::Ok);
+    if (report.anySkipped()) ui.messageBox(skippedText(report), Buttons::Ok);
     return true;
 }
 

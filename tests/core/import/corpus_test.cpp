@@ -73,7 +73,9 @@ TEST_F(CorpusImport, NothingDrawableKeepsTheDrawing) {
     // Only a hatch: the image is empty, the skipped hatch is reported, the drawing stays.
     EXPECT_FALSE(importPath(doc, corpus("dxf/clockwise_arcs_hatch.dxf"), ui));
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "The image is empty!");
+    EXPECT_EQ(ui.messages[0].text, "The image is empty!\n" +
+                                       corpus("dxf/clockwise_arcs_hatch.dxf") +
+                                       ": the file holds no entity that can be drawn");
     EXPECT_EQ(ui.messages[1].text, "Skipped unsupported entities: HATCH 1");
     EXPECT_EQ(drawing().docText, text);
     EXPECT_EQ(importState().groupCount, groupCount);
