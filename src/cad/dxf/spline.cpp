@@ -110,8 +110,34 @@ struct Approximator {
     }
 };
 
+// Direction of the curve at an end of the fit points, as CAD programs estimate it when the file
+// gives none: the five-point rule over the chords, with the chords beyond the ends extrapolated
+// linearly (d[-1], d[0] before the start, d[n], d[n+1] after the end, d[i] = q[i] - q[i-1]).
+// `atStart` picks the end.
+V3 estimateTangent(const std::vector<V3>& q, bool atStart) {
+    std::size_t n = q.size();  // at least 2
+    if (n < 3) return q[1] - q[0];
+    auto d = [&](long i) -> V3 {  // i from -1 to n + 1
+        auto inner = [&](long k) { return q[k] - q[k - 1]; };
+        long last = static_cast<long>(n) - 1;
+        if (i >= 1 && i <= last) return inner(i);
+        V3 d0 = inner(1) * 2 - inner(2);
+        if (i == 0) return d0;
+        if (i == -1) return d0 * 2 - inner(1);
+        V3 dn = inner(last) * 2 - inner(last - 1);
+        if (i == last + 1) return dn;
+        return dn * 2 - inner(last);  // last + 2
+    };
+    long k = atStart ? 0 : static_cast<long>(n) - 1;
+    double v1 = length(cross(d(k - 1), d(k)));
+    double v2 = length(cross(d(k + 1), d(k + 2)));
+    double alpha = v1 + v2 > 0 ? v1 / (v1 + v2) : 0.5;
+    return d(k) * (1 - alpha) + d(k + 1) * alpha;
+}
+
 // Cubic curve through the fit points (chord-length parameter, second derivative continuous),
-// with the given end tangents or free ends.
+// with the end tangents of the file or, where it gives none, estimated ones; the derivative at
+// an end is the unit tangent (per unit of chord length).
 bool interpolate(const SplineData& s, std::vector<V3>& out) {
     std::vector<V3> q;
     for (const V3& p : s.fit) {
@@ -127,15 +153,19 @@ bool interpolate(const SplineData& s, std::vector<V3>& out) {
         double l = length(v);
         return l > 0 && std::isfinite(l) ? v * (1.0 / l) : V3{};
     };
-    bool t0 = s.hasStartTangent && length(s.startTangent) > 0 && finite(s.startTangent);
-    bool t1 = s.hasEndTangent && length(s.endTangent) > 0 && finite(s.endTangent);
+    bool given0 = s.hasStartTangent && length(s.startTangent) > 0 && finite(s.startTangent);
+    bool given1 = s.hasEndTangent && length(s.endTangent) > 0 && finite(s.endTangent);
+    V3 start = unit(given0 ? s.startTangent : estimateTangent(q, true));
+    V3 end = unit(given1 ? s.endTangent : estimateTangent(q, false));
+    // A direction that cannot be had (all points on one spot) leaves that end free.
+    bool t0 = length(start) > 0, t1 = length(end) > 0;
     // Tridiagonal system for the derivatives D_i: sub[i]·D[i-1] + diag[i]·D[i] + sup[i]·D[i+1]
     // = rhs[i].
     std::vector<double> sub(n + 1), diag(n + 1), sup(n + 1);
     std::vector<V3> rhs(n + 1);
     if (t0) {
         diag[0] = 1;
-        rhs[0] = unit(s.startTangent);
+        rhs[0] = start;
     } else {
         diag[0] = 2, sup[0] = 1;
         rhs[0] = (q[1] - q[0]) * (3 / h[0]);
@@ -149,7 +179,7 @@ bool interpolate(const SplineData& s, std::vector<V3>& out) {
     }
     if (t1) {
         diag[n] = 1;
-        rhs[n] = unit(s.endTangent);
+        rhs[n] = end;
     } else {
         sub[n] = 1, diag[n] = 2;
         rhs[n] = (q[n] - q[n - 1]) * (3 / h[n - 1]);

@@ -170,7 +170,9 @@ void crossCheck(const std::string& file) {
         for (const RefEntity* e : byLayer[key]) theirs.add(e->pts);
         int bad = 0;
         for (const RefEntity* e : byLayer[key]) {
-            for (Pt p : e->fitOnly ? e->fit : e->pts) {
+            std::vector<Pt> all = e->pts;
+            all.insert(all.end(), e->fit.begin(), e->fit.end());
+            for (Pt p : all) {
                 double d = ours.distance(p);
                 if (d > kTol && bad++ < 5)
                     ADD_FAILURE() << e->kind << " point (" << p.x << ", " << p.y << ") is " << d

@@ -3,7 +3,8 @@ cross-check test. One block per drawn entity in model space, in file order, inse
 
     E <kind> <closed> <fitonly> <layer>
     P x y x y ...      points along the entity, in its direction
-    F x y x y ...      fit points of a spline given only by them
+    F x y x y ...      fit points of a spline given only by them (P then holds the curve through
+                       them as ezdxf constructs it, when it can)
 
 closed = 1 for curves without a start point (circles, whole ellipses); fitonly = 1 when only
 the fit points are meaningful. Layer "0" inside a block takes the insert's layer.
@@ -93,7 +94,12 @@ def emit(e, m, layer):
     if fit_only:
         fit = [m.transform(v) for v in e.fit_points]
         fit = [(v.x, v.y) for v in fit]
-        pts = []
+        # The curve CAD programs show through the fit points (ezdxf's reading); some point
+        # sets (two points, three on one line) it cannot construct: then only the fit points.
+        try:
+            pts = list(e.construction_tool().flattening(0.0005, segments=16))
+        except Exception:  # noqa: BLE001
+            pts = []
     elif kind in ("LWPOLYLINE", "POLYLINE"):
         pts = polyline_points(e)
     else:
