@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/settings.h"
+#include "link_commands.h"
 
 namespace pv::cli {
 
@@ -17,6 +18,9 @@ const char* kUsage =
     "  info FILE                  print groups, figures per kind and extents of a drawing\n"
     "  export IN -o OUT           write a Basic program (.bas), Bin data (.bin) or CSV table\n"
     "  listing IN                 print the Bin listing of a drawing\n"
+    "  search                     list the controllers that answer a search\n"
+    "  download IN --to HOST      send a drawing's motion to a controller (qbx, qrj, bin)\n"
+    "  table IN --to HOST         write a curve's sampled values into a controller's Table\n"
     "Every command takes --help.\n";
 
 struct Entry {
@@ -25,10 +29,9 @@ struct Entry {
 };
 
 const Entry kCommands[] = {
-    {"convert", cmdConvert},
-    {"info", cmdInfo},
-    {"export", cmdExport},
-    {"listing", cmdListing},
+    {"convert", cmdConvert}, {"info", cmdInfo},     {"export", cmdExport},
+    {"listing", cmdListing}, {"search", cmdSearch}, {"download", cmdDownload},
+    {"table", cmdTable},
 };
 
 }  // namespace

@@ -109,13 +109,14 @@ private:
 
 // Runs a command and returns its standard output; `status` gets the exit status.
 inline std::string runCapture(const std::vector<std::string>& args, int& status,
-                              std::string* errText = nullptr) {
+                              std::string* errText = nullptr, const std::string& cwd = {}) {
     int outp[2], errp[2];
     if (::pipe2(outp, O_CLOEXEC) != 0 || ::pipe2(errp, O_CLOEXEC) != 0) return {};
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(outp[1], 1);
         ::dup2(errp[1], 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
         for (auto& a : copy) argv.push_back(a.data());

@@ -1,0 +1,58 @@
+#include <ostream>
+
+#include "controller/link.h"
+#include "link/dialogs.h"
+#include "link/link.h"
+#include "link_commands.h"
+
+namespace pv::cli {
+
+std::optional<std::string> LinkCliUi::fileDialog(FileDialog& dialog) {
+    if (!savePath.empty()) return savePath;
+    return dialog.proposedName + "." + dialog.defaultExt;
+}
+
+bool LinkCliUi::runDialog(DialogModel& model) {
+    if (auto* q = dynamic_cast<CQrjNameDlg*>(&model)) {
+        if (!qrjName.empty()) q->qrjName = qrjName;
+        return true;
+    }
+    if (auto* c = dynamic_cast<CChangeNum*>(&model)) {
+        c->blockText = block;
+        return true;
+    }
+    if (auto* t = dynamic_cast<CSendToTable*>(&model)) {
+        t->startEdit = start;
+        t->lengthEdit = count;
+        t->motionIndex = relative ? 1 : 0;
+        t->chooseAxis(leadY ? 1 : 0);
+        if (byLength) t->chooseByLength();
+        t->splitEdit = split;
+        return true;
+    }
+    return false;
+}
+
+bool parseTimeout(const std::string& text, int& ms) {
+    if (text.empty() || text.size() > 7 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    ms = std::stoi(text);
+    return ms > 0;
+}
+
+int printCode(int code, Context& ctx) {
+    ctx.err << controller::codeMessage(code) << '\n';
+    return 2;
+}
+
+int openCommandLink(const std::string& address, Context& ctx) {
+    std::uintptr_t h = 0;
+    int rc = Tarn_OpenEth(address.c_str(), &h);
+    if (rc != 0) return printCode(rc, ctx);
+    linkState().linkHandle = h;
+    linkState().controllerIp = address;
+    return 0;
+}
+
+}  // namespace pv::cli

@@ -1,0 +1,126 @@
+// The program's link to the controller: Connect, Disconnect and the poll of the open link, the
+// download of the drawing (QBX, QRJ, BIN) and the export of a curve into the controller's Table.
+//
+// Every command is split the same way: the user-interface part (checks, dialogs, generation,
+// local files) runs where the command is called; the library calls go to the LinkHost as work
+// that takes its inputs by value and returns a code; the result is then handled on the
+// user-interface thread. The front end's LinkHost runs the work on a worker thread while the
+// window shows that it is busy; the default host runs it at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/doc.h"
+#include "platform/ports.h"
+
+namespace pv {
+
+// What a link command asks of the front end beyond the Ui port.
+class LinkHost {
+public:
+    virtual ~LinkHost() = default;
+    // Runs `work` away from the user-interface thread, then `done` with its result on it.
+    virtual void run(std::function<int()> work, std::function<void(int)> done) = 0;
+    // The view's timer 1: calls pollLink every `ms` milliseconds until stopped.
+    virtual void startPollTimer(int ms) = 0;
+    virtual void stopPollTimer() = 0;
+};
+
+// Runs the work at once on the calling thread; the timer only records its state (the command
+// line and the tests drive the poll themselves).
+class InlineLinkHost : public LinkHost {
+public:
+    void run(std::function<int()> work, std::function<void(int)> done) override {
+        int r = work();
+        done(r);
+    }
+    void startPollTimer(int ms) override { timerMs = ms; }
+    void stopPollTimer() override { timerMs = 0; }
+    int timerMs = 0;  // 0 while stopped
+};
+
+// The link's process-wide values.
+struct LinkState {
+    std::uintptr_t linkHandle = 0;  // the open link, 0 when there is none
+    std::string controllerIp;       // address of the last confirmed connect
+    int linkStatusId = 601;         // 601 after start and disconnect, 0 after a connect
+    bool busy = false;              // a link call is under way: other link commands wait
+    int fileCounter = 1;            // number in the proposed names BasicFile%d / qrjFile%d
+    std::string qrjName;            // name of the QRJ file in the controller
+    double splineLengthX = 0, splineLengthY = 0;  // of the Table export's group
+
+    void reset() { *this = LinkState{}; }
+};
+
+LinkState& linkState();
+
+// The addresses a search asks: the settings value "Plotvane_SearchList" (space separated),
+// default "127.0.0.1".
+std::string storedSearchList();
+
+// Cuts a search text into at most 20 entries: tokens of at most 255 characters separated by
+// spaces and tabs.
+std::vector<std::string> splitSearchText(const std::string& text);
+
+// The link commands. Each refuses to start while another link call is under way.
+void connectCommand(Ui& ui, LinkHost& host);                           // 32820
+void disconnectCommand(Ui& ui, LinkHost& host);                        // 32821
+void pollLink(Ui& ui, LinkHost& host);                                 // view timer 1
+void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host);     // 32822
+void tableExportCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host);  // 32886
+
+bool connectEnabled();     // only while not linked
+bool disconnectEnabled();  // only while linked
+
+// The view's destruction: closes an open link.
+void closeLinkAtExit();
+
+// ---- Download, step by step (the command line runs the same steps) ----
+
+enum class DownloadKind { Qbx, Qrj, Bin };
+
+struct DownloadJob {
+    DownloadKind kind = DownloadKind::Qbx;
+    std::uintptr_t handle = 0;
+    std::string path;         // the local Basic or QRJ file
+    std::string storeName;    // QRJ: the name in the controller
+    int block = 1;            // BIN: the flash block
+    std::vector<float> data;  // BIN: the Bin image
+};
+
+// Result codes of a kind besides the library's: a cancel (no message) and nothing to send.
+inline constexpr int kDownloadCancelled = -1;
+inline constexpr int kNothingToSend = 2032;
+
+// The user-interface part of a kind: generation, the save dialog and the local file, the name or
+// block dialog. Returns the job, or nothing with `code` set: kDownloadCancelled (a cancelled
+// dialog or a failed local write, the user has been told what there is to tell) or
+// kNothingToSend ("无内容，下载失败！" has been shown when it applies).
+std::optional<DownloadJob> prepareDownload(CDezavaduvuDoc& doc, DownloadKind kind, Ui& ui,
+                                           int& code);
+// The library part: QBX makes the project and its package beside the Basic file and downloads
+// the Basic file; QRJ stores the file under its name; BIN writes the flash block.
+int performDownload(const DownloadJob& job);
+// The messages of a result: "成功!" / "Successful!", the code in decimal, nothing for a cancel.
+void reportDownload(int code, Ui& ui);
+
+// ---- Table export, step by step ----
+
+struct TableJob {
+    std::uintptr_t handle = 0;
+    int start = 0;
+    std::vector<float> values;  // `count` values
+};
+
+// Checks, the group's lengths, the CSendToTable dialog (run through `ui`), the refusals of
+// input the sampling cannot take, the points and their sampling.
+std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui);
+int performTableExport(const TableJob& job);
+// "成功！" / "success!" or the code in decimal.
+void reportTableExport(int code, Ui& ui);
+
+}  // namespace pv
