@@ -180,6 +180,8 @@ int closeLink(LinkHandle h) {
     return kOk;
 }
 
+thread_local std::function<void(std::uint64_t, std::uint64_t)> progressReport;
+
 // Sends `size` bytes in chunks and has the controller commit them after the last one and its
 // check. A failure anywhere leaves the controller as it was.
 int transfer(LinkHandle h, proto::BeginRequest begin, const char* data, std::size_t size) {
@@ -201,6 +203,7 @@ int transfer(LinkHandle h, proto::BeginRequest begin, const char* data, std::siz
         payload.append(data + off, n);
         if (int rc = link->exchange(proto::kChunk, payload, reply, status)) return rc;
         if (status != kOk) return status;
+        if (progressReport) progressReport(off + n, size);
     }
     if (int rc = link->exchange(proto::kCommit, {}, reply, status)) return rc;
     return status;
@@ -342,6 +345,10 @@ int linkInfo(LinkHandle h, proto::ControllerInfo& info) {
     if (!link) return kBadHandle;
     info = link->info;
     return kOk;
+}
+
+void setTransferProgress(std::function<void(std::uint64_t, std::uint64_t)> report) {
+    progressReport = std::move(report);
 }
 
 std::string codeMessage(int code) {

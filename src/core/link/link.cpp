@@ -40,7 +40,14 @@ std::string linkLostText() {
 // Runs link work with the busy flag set, so that other link commands and the poll wait.
 void runLinkWork(LinkHost& host, std::function<int()> work, std::function<void(int)> done) {
     linkState().busy = true;
-    host.run(std::move(work), [done = std::move(done)](int r) {
+    auto reporting = [&host, work = std::move(work)] {
+        controller::setTransferProgress(
+            [&host](std::uint64_t sent, std::uint64_t total) { host.progress(sent, total); });
+        int r = work();
+        controller::setTransferProgress({});
+        return r;
+    };
+    host.run(std::move(reporting), [done = std::move(done)](int r) {
         linkState().busy = false;
         done(r);
     });

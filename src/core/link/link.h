@@ -28,6 +28,12 @@ public:
     // The view's timer 1: calls pollLink every `ms` milliseconds until stopped.
     virtual void startPollTimer(int ms) = 0;
     virtual void stopPollTimer() = 0;
+    // Progress of a long transfer, called from the thread that runs the work: bytes sent and the
+    // total. A front end hands it over to its user-interface thread.
+    virtual void progress(std::uint64_t done, std::uint64_t total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 // Runs the work at once on the calling thread; the timer only records its state (the command

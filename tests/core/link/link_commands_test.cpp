@@ -90,7 +90,12 @@ protected:
     TempDir config, work, state;
     SimProcess sim;
     FakeUi ui;
-    InlineLinkHost host;
+    struct Host : InlineLinkHost {
+        void progress(std::uint64_t sent, std::uint64_t total) override {
+            reports.emplace_back(sent, total);
+        }
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    } host;
     CDezavaduvuDoc doc;
 };
 
@@ -317,6 +322,9 @@ TEST_F(LinkCommands, BinDownloadWritesTheExportsBinDataIntoTheBlock) {
     downloadCommand(doc, ui, host);
     ASSERT_EQ(texts(ui), (std::vector<std::string>{"Successful!"}));
     ASSERT_FALSE(doc.binData.empty());
+    ASSERT_FALSE(host.reports.empty());  // the transfer told its progress
+    EXPECT_EQ(host.reports.back().first, doc.binData.size() * 4);
+    EXPECT_EQ(host.reports.back().second, doc.binData.size() * 4);
     const auto stored = numbers(dump(state.path(), {"flash", "12"}));
     ASSERT_EQ(stored.size(), doc.binData.size());
     for (std::size_t i = 0; i < stored.size(); ++i)
