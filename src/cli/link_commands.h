@@ -18,7 +18,10 @@ class LinkCliUi : public CliUi {
 public:
     using CliUi::CliUi;
     std::optional<std::string> fileDialog(FileDialog& dialog) override;
-    bool runDialog(DialogModel& model) override;
+    using CliUi::runDialog;
+    bool runDialog(CQrjNameDlg& model) override;
+    bool runDialog(CChangeNum& model) override;
+    bool runDialog(CSendToTable& model) override;
 
     std::string savePath;  // empty: the proposed name with the default extension
     std::string qrjName;   // empty: keep the proposed name

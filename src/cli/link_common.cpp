@@ -12,25 +12,24 @@ std::optional<std::string> LinkCliUi::fileDialog(FileDialog& dialog) {
     return dialog.proposedName + "." + dialog.defaultExt;
 }
 
-bool LinkCliUi::runDialog(DialogModel& model) {
-    if (auto* q = dynamic_cast<CQrjNameDlg*>(&model)) {
-        if (!qrjName.empty()) q->qrjName = qrjName;
-        return true;
-    }
-    if (auto* c = dynamic_cast<CChangeNum*>(&model)) {
-        c->blockText = block;
-        return true;
-    }
-    if (auto* t = dynamic_cast<CSendToTable*>(&model)) {
-        t->startEdit = start;
-        t->lengthEdit = count;
-        t->motionIndex = relative ? 1 : 0;
-        t->chooseAxis(leadY ? 1 : 0);
-        if (byLength) t->chooseByLength();
-        t->splitEdit = split;
-        return true;
-    }
-    return false;
+bool LinkCliUi::runDialog(CQrjNameDlg& q) {
+    if (!qrjName.empty()) q.qrjName = qrjName;
+    return true;
+}
+
+bool LinkCliUi::runDialog(CChangeNum& c) {
+    c.blockText = block;
+    return true;
+}
+
+bool LinkCliUi::runDialog(CSendToTable& t) {
+    t.startEdit = start;
+    t.lengthEdit = count;
+    t.motionIndex = relative ? 1 : 0;
+    t.chooseAxis(leadY ? 1 : 0);
+    if (byLength) t.chooseByLength();
+    t.splitEdit = split;
+    return true;
 }
 
 bool parseTimeout(const std::string& text, int& ms) {

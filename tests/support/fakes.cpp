@@ -14,6 +14,8 @@
 #include "generate/binformat.h"
 #include "generate/export.h"
 #include "generate/settings_dialog.h"
+#include "link/dialogs.h"
+#include "link/link.h"
 #include "view/origin.h"
 #include "view/origin_dialog.h"
 
@@ -66,6 +68,21 @@ bool FakeUi::runDialog(CBinDlgEdit& model) {
     return runAny(model);
 }
 bool FakeUi::runDialog(CBinNameDlg& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(Connect& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CSend& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CQrjNameDlg& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CChangeNum& model) {
+    return runAny(model);
+}
+bool FakeUi::runDialog(CSendToTable& model) {
     return runAny(model);
 }
 
@@ -126,6 +143,7 @@ void resetGlobals() {
     origin().reset();
     binFormat().reset();
     exportState().reset();
+    linkState().reset();
 }
 
 TempDir::TempDir() {

@@ -44,6 +44,11 @@ public:
     bool runDialog(CSetBinDlg& model) override;
     bool runDialog(CBinDlgEdit& model) override;
     bool runDialog(CBinNameDlg& model) override;
+    bool runDialog(Connect& model) override;
+    bool runDialog(CSend& model) override;
+    bool runDialog(CQrjNameDlg& model) override;
+    bool runDialog(CChangeNum& model) override;
+    bool runDialog(CSendToTable& model) override;
     void requestRepaint() override { ++repaints; }
 
     // Every dialog: records its name, then the next queued answer (which may edit the model)

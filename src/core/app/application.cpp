@@ -78,6 +78,11 @@ CDezavaduvuApp::CDezavaduvuApp(Ui& ui) : ui_(ui), session_(ui), view_(session_.v
 
 CDezavaduvuApp::~CDezavaduvuApp() {
     setImportViewReset({});
+    closeLinkAtExit();
+}
+
+void CDezavaduvuApp::pollLink() {
+    pv::pollLink(ui_, *linkHost_);
 }
 
 void CDezavaduvuApp::afterModelChange() {
@@ -86,7 +91,7 @@ void CDezavaduvuApp::afterModelChange() {
 }
 
 void CDezavaduvuApp::language(bool chinese) {
-    LanguageChange c = runLanguageCommand(chinese, ui_, linkStatusId);
+    LanguageChange c = runLanguageCommand(chinese, ui_, linkState().linkStatusId);
     if (hooks.languageChanged) hooks.languageChanged(c);
 }
 
@@ -94,6 +99,8 @@ void CDezavaduvuApp::buildCommands() {
     Session& s = session_;
     CDezavaduvuView& v = view_;
     auto notSimulating = [] { return !runState().simulating; };
+    // While a link call is under way the other link commands wait for it.
+    auto linkIdle = [] { return !linkState().busy; };
 
     // Handlers by command number; the rows themselves follow the menu resource.
     struct Handling {
@@ -130,16 +137,19 @@ void CDezavaduvuApp::buildCommands() {
          },
          notSimulating,
          {}},
-        {kCmdTableExport, [] {}, {}, {}},
+        {kCmdTableExport,
+         [this, &s] { tableExportCommand(s.viewDoc, ui_, *linkHost_); },
+         linkIdle,
+         {}},
         {kCmdExit,
          [this] {
              if (closeRequest() && hooks.quit) hooks.quit();
          },
          {},
          {}},
-        {kCmdConnect, [] {}, {}, {}},
-        {kCmdDisconnect, [] {}, {}, {}},
-        {kCmdDownload, [] {}, {}, {}},
+        {kCmdConnect, [this] { connectCommand(ui_, *linkHost_); }, connectEnabled, {}},
+        {kCmdDisconnect, [this] { disconnectCommand(ui_, *linkHost_); }, disconnectEnabled, {}},
+        {kCmdDownload, [this, &s] { downloadCommand(s.viewDoc, ui_, *linkHost_); }, linkIdle, {}},
         {kCmdOriginCorner, [&v] { v.originAtCorner(); }, {}, {}},
         {kCmdOriginCentre, [&v] { v.originAtCentre(); }, {}, {}},
         {kCmdPan, [&v] { v.panCommand(); }, {}, {}},

@@ -21,6 +21,7 @@
 #include "app/jobs.h"
 #include "app/texts.h"
 #include "document/commands.h"
+#include "link/link.h"
 #include "platform/ports.h"
 #include "view/view.h"
 
@@ -161,7 +162,12 @@ public:
     const CommandTable& commands() const { return commands_; }
 
     AppHooks hooks;
-    int linkStatusId = kLinkNotConnected;  // 601 while not connected, 0 while connected
+
+    // The controller link's calls run through this host (a worker thread and the poll timer in
+    // the desktop program); until one is set they run at once on the calling thread.
+    void setLinkHost(LinkHost* host) { linkHost_ = host ? host : &inlineLinkHost_; }
+    // View timer 1: polls the open link.
+    void pollLink();
 
 private:
     void buildCommands();
@@ -180,6 +186,8 @@ private:
     bool busy_ = false;
     bool lastImportOk_ = false;
     bool lastExportOk_ = false;
+    InlineLinkHost inlineLinkHost_;
+    LinkHost* linkHost_ = &inlineLinkHost_;
 };
 
 // The help pages installed with the program: the user guide (32808) and the pvn format

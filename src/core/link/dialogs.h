@@ -52,7 +52,7 @@ public:
     std::string blockText = "1";  // the edit's text
     // On OK: empty when the text is an integer (then blockNumber holds it), else the message to
     // show while the dialog stays open ("请输入一个整数。").
-    std::string check();
+    std::string check() override;
 };
 
 // "导出样条数据到Table中".

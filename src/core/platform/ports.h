@@ -42,13 +42,18 @@ public:
 // The dialog models. Ui runs each through its own call, so a front end that lacks one of them
 // does not compile. A new dialog: declare its model here, add its runDialog below and implement
 // it in every Ui (the Qt front end, the command line, the test fake).
-class CAboutDlg;    // About box (57664)
-class CSet;         // motion settings (32800)
-class COrgin;       // origin coordinates (32801)
-class CSetUnit;     // drawing unit of a PLT import
-class CSetBinDlg;   // Bin format list (32884)
-class CBinDlgEdit;  // Bin format editor
-class CBinNameDlg;  // Bin format name
+class CAboutDlg;     // About box (57664)
+class CSet;          // motion settings (32800)
+class COrgin;        // origin coordinates (32801)
+class CSetUnit;      // drawing unit of a PLT import
+class CSetBinDlg;    // Bin format list (32884)
+class CBinDlgEdit;   // Bin format editor
+class CBinNameDlg;   // Bin format name
+class Connect;       // controller address (32820)
+class CSend;         // download kind (32822)
+class CQrjNameDlg;   // name of a QRJ file in the controller
+class CChangeNum;    // flash block number
+class CSendToTable;  // Table export (32886)
 
 class Ui {
 public:
@@ -69,6 +74,11 @@ public:
     virtual bool runDialog(CSetBinDlg& model) = 0;
     virtual bool runDialog(CBinDlgEdit& model) = 0;
     virtual bool runDialog(CBinNameDlg& model) = 0;
+    virtual bool runDialog(Connect& model) = 0;
+    virtual bool runDialog(CSend& model) = 0;
+    virtual bool runDialog(CQrjNameDlg& model) = 0;
+    virtual bool runDialog(CChangeNum& model) = 0;
+    virtual bool runDialog(CSendToTable& model) = 0;
     virtual void requestRepaint() = 0;
 };
 
