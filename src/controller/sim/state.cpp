@@ -198,7 +198,8 @@ std::string Conversation::answer(const proto::Frame& req) {
             }
             pending_ = std::make_unique<Pending>();
             pending_->begin = b;
-            pending_->data.reserve(std::size_t(b.bytes < (64u << 20) ? b.bytes : (64u << 20)));
+            // Room for the first chunks; a claimed size is not trusted with more.
+        pending_->data.reserve(std::size_t(b.bytes < (4u << 20) ? b.bytes : (4u << 20)));
             return status(kOk);
         }
         case proto::kChunk: {
