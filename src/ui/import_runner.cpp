@@ -58,6 +58,12 @@ public:
     bool runDialog(CBinNameDlg& m) override {
         return onUiThread([&] { return ui_.runDialog(m); });
     }
+    // An import asks nothing of the controller link.
+    bool runDialog(Connect&) override { return false; }
+    bool runDialog(CSend&) override { return false; }
+    bool runDialog(CQrjNameDlg&) override { return false; }
+    bool runDialog(CChangeNum&) override { return false; }
+    bool runDialog(CSendToTable&) override { return false; }
     // The window repaints once the drawing is adopted.
     void requestRepaint() override {}
 
