@@ -33,6 +33,11 @@ public:
     bool runDialog(CSetBinDlg&) override { return false; }
     bool runDialog(CBinDlgEdit&) override { return false; }
     bool runDialog(CBinNameDlg&) override { return false; }
+    bool runDialog(Connect&) override { return false; }
+    bool runDialog(CSend&) override { return false; }
+    bool runDialog(CQrjNameDlg&) override { return false; }
+    bool runDialog(CChangeNum&) override { return false; }
+    bool runDialog(CSendToTable&) override { return false; }
     void requestRepaint() override {}
 
     // Shows the kept messages through `ui`, in order.
