@@ -29,6 +29,11 @@ public:
     bool runDialog(pv::CSetBinDlg&) override { return false; }
     bool runDialog(pv::CBinDlgEdit&) override { return false; }
     bool runDialog(pv::CBinNameDlg&) override { return false; }
+    bool runDialog(pv::Connect&) override { return false; }
+    bool runDialog(pv::CSend&) override { return false; }
+    bool runDialog(pv::CQrjNameDlg&) override { return false; }
+    bool runDialog(pv::CChangeNum&) override { return false; }
+    bool runDialog(pv::CSendToTable&) override { return false; }
     void requestRepaint() override {}
 };
 
