@@ -603,7 +603,69 @@ std::string CBinDlgEdit::cell(int row) const {
 
 void CBinDlgEdit::setCell(int row, const std::string& text) {
     int k = keyOfRow(row);
-    if (k >= 0) values.at(k) = text;
+    if (k < 0) return;
+    if (k == static_cast<int>(BinKey::m_IOChoose)) {
+        std::string list;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = text.find(',', start);
+            std::string item =
+                text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const auto b = item.find_first_not_of(" \t");
+            item = b == std::string::npos ? std::string()
+                                          : item.substr(b, item.find_last_not_of(" \t") - b + 1);
+            if (!item.empty()) list += (list.empty() ? "" : ",") + item;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        values.at(k) = list;
+        return;
+    }
+    values.at(k) = text;
+}
+
+namespace {
+
+// An optional minus and one to nine digits: a whole number that fits every reader.
+bool wholeNumber(std::string_view t) {
+    if (!t.empty() && t[0] == '-') t.remove_prefix(1);
+    if (t.empty() || t.size() > 9) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool CBinDlgEdit::numberRow(int row) {
+    const int k = keyOfRow(row);
+    if (k < 0) return false;
+    const std::string_view key = kKeys[k].key;
+    auto endsWith = [&](std::string_view tail) {
+        return key.size() >= tail.size() && key.substr(key.size() - tail.size()) == tail;
+    };
+    return endsWith("Loc") || endsWith("ASC") || endsWith("Len");
+}
+
+std::string CBinDlgEdit::check() {
+    for (int row = 0; row < kRows; ++row) {
+        if (!numberRow(row)) continue;
+        const std::string& t = cell(row);
+        bool ok = wholeNumber(t);
+        if (!ok && keyOfRow(row) == static_cast<int>(BinKey::m_FileNameLoc)) {
+            const std::size_t dash = t.find('-', 1);
+            ok = dash != std::string::npos && wholeNumber(std::string_view(t).substr(0, dash)) &&
+                 t[0] != '-' && wholeNumber(std::string_view(t).substr(dash + 1)) &&
+                 t[dash + 1] != '-';
+        }
+        if (ok) continue;
+        const int section = row < 22 ? 0 : row < 35 ? 22 : row < 58 ? 35 : 58;
+        const std::string where = caption(section) + " / " + caption(row);
+        return settings().chinese
+                   ? "第" + std::to_string(row) + "行“" + where + "”须为整数，而不是“" + t +
+                         "”。格式未保存。"
+                   : "The row " + std::to_string(row) + " \"" + where +
+                         "\" needs a whole number, not \"" + t + "\". The format was not saved.";
+    }
+    return {};
 }
 
 // ---- list dialog ----
@@ -723,6 +785,12 @@ void CSetBinDlg::edit(Ui& ui) {
         LoadBinFormat(name);
         CBinDlgEdit editor(binFormat().format);
         if (!ui.runDialog(editor)) return;
+        // A length, position or code that is no number is never saved; the front end refuses
+        // OK already, this keeps any other caller from saving one.
+        if (std::string why = editor.check(); !why.empty()) {
+            ui.messageBox(why, Buttons::Ok);
+            return;
+        }
         // A No to a finding abandons this edit and edits the saved definition again.
         if (!checkBinFormat(editor.values, ui)) continue;
         binFormat().format = editor.values;

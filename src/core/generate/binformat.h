@@ -199,7 +199,15 @@ public:
     static std::string caption(int row);
     // Column 1 of a value row; empty for section rows.
     std::string cell(int row) const;
+    // Stores column 1 of a value row. The outputs row is kept as the plain comma list the
+    // Bin outputs read ("0,1"), whatever blanks the grid shows between the items.
     void setCell(int row, const std::string& text);
+    // Rows that must hold a whole number: lengths, positions and codes (the file name range
+    // also takes "first-last").
+    static bool numberRow(int row);
+    // The first length, position or code row that is not a number, named with its section and
+    // caption; empty when every such row holds one. OK is refused until then.
+    std::string check() override;
     bool multiArray() const { return values[BinKey::ChangeArray] != "false"; }
     void setMultiArray(bool on) { values[BinKey::ChangeArray] = on ? "true" : "false"; }
 
