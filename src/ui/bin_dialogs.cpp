@@ -1,19 +1,19 @@
 #include "bin_dialogs.h"
 
-#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "generate/binformat.h"
+#include "grid/bin_grid.h"
+#include "grid/grid_ctrl.h"
 
 namespace pv::ui {
 
@@ -23,101 +23,151 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QPushButton* button(const DialogModel& m, int control) {
-    auto* b = new QPushButton(qs(m.text(control)));
-    b->setObjectName(QStringLiteral("button%1").arg(control));
-    return b;
-}
-
-QLabel* label(const DialogModel& m, int control) {
-    auto* l = new QLabel(qs(m.text(control)));
-    l->setObjectName(QStringLiteral("label%1").arg(control));
-    return l;
-}
-
-QHBoxLayout* okCancel(QDialog& d, const DialogModel& m) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    QPushButton* ok = button(m, 1);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
-    QPushButton* cancel = button(m, 2);
-    QObject::connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
 }  // namespace
 
-bool runBinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent) {
-    QDialog d(parent);
-    d.setWindowTitle(qs(model.title()));
-    d.setObjectName(QStringLiteral("dialogSETBIN"));
-    auto* list = new QListWidget;
-    list->setObjectName(QStringLiteral("list1043"));
-    auto* preview = new QPlainTextEdit;
-    preview->setObjectName(QStringLiteral("edit1046"));
-    preview->setReadOnly(true);
-    auto* current = new QLineEdit;
-    current->setObjectName(QStringLiteral("edit1001"));
-    current->setReadOnly(true);
+// ---- editor ----
 
-    bool filling = false;
-    auto refresh = [&] {
-        filling = true;
-        list->clear();
-        for (const std::string& n : model.names) list->addItem(qs(n));
-        list->setCurrentRow(model.selected);
-        preview->setPlainText(qs(model.preview));
-        current->setText(qs(model.current));
-        filling = false;
-    };
-    model.fillList();
-    refresh();
-    QObject::connect(list, &QListWidget::currentRowChanged, &d, [&](int row) {
-        if (filling || row < 0) return;
-        model.select(row);
-        preview->setPlainText(qs(model.preview));
-    });
+BinEditDialog::BinEditDialog(CBinDlgEdit& model, QWidget* parent)
+    : ModelDialog(model, parent), edit_(model) {
+    setSizeGripEnabled(true);
+    single_ = new QRadioButton(qs(model.text(1062)), this);
+    single_->setObjectName(QStringLiteral("radio1062"));
+    multi_ = new QRadioButton(qs(model.text(1063)), this);
+    multi_->setObjectName(QStringLiteral("radio1063"));
+    (model.multiArray() ? multi_ : single_)->setChecked(true);
+    grid_ = new CGridCtrl(this);
+    grid_->setObjectName(QStringLiteral("grid1074"));
+    grid::fillBinGrid(model, grid_->model());
+    ok_ = captionButton(1);
+    ok_->setParent(this);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, [this] { tryAccept(); });
+    cancel_ = captionButton(2);
+    cancel_->setParent(this);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(single_, multi_);
+    setTabOrder(multi_, grid_);
+    setTabOrder(grid_, ok_);
+    setTabOrder(ok_, cancel_);
+    // Wide enough for the English captions of both radio buttons and a readable grid.
+    setMinimumSize(360, 240);
+    resize(560, 680);
+    grid_->setFocus();
+}
 
-    QPushButton* makeCurrent = button(model, 1004);
-    QPushButton* edit = button(model, 1044);
-    QPushButton* remove = button(model, 1045);
-    QPushButton* add = button(model, 1007);
-    QObject::connect(makeCurrent, &QPushButton::clicked, &d, [&] {
-        model.makeCurrent();
+void BinEditDialog::resizeEvent(QResizeEvent* e) {
+    ModelDialog::resizeEvent(e);
+    const int w = width(), h = height();
+    ok_->setGeometry(w - 175, h - 30, 80, 25);
+    cancel_->setGeometry(w - 85, h - 30, 80, 25);
+    // The captions decide the radio buttons' widths, so a longer translation is never cut.
+    const int singleWidth = std::max(150, single_->sizeHint().width());
+    single_->setGeometry(5, 5, singleWidth, 25);
+    multi_->setGeometry(std::max(170, singleWidth + 20), 5,
+                        std::max(150, multi_->sizeHint().width()), 25);
+    grid_->setGeometry(5, 35, std::max(0, w - 10), std::max(0, h - 70));
+    const int col = grid::binGridColumnWidth(w);
+    grid_->model().setColumnWidth(0, col);
+    grid_->model().setColumnWidth(1, col);
+}
+
+void BinEditDialog::writeBack() {
+    // An edit still open counts as finished.
+    if (grid_->model().editing())
+        grid_->finishEdit(grid_->model().session().text, {grid::Key::None, {}, false, false});
+    grid::readBinGrid(grid_->model(), edit_);
+    edit_.setMultiArray(multi_->isChecked());
+}
+
+// ---- list ----
+
+BinListDialog::BinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent)
+    : ModelDialog(model, parent), list_(model) {
+    names_ = new QListWidget;
+    names_->setObjectName(QStringLiteral("list1043"));
+    preview_ = new QPlainTextEdit;
+    preview_->setObjectName(QStringLiteral("edit1046"));
+    preview_->setReadOnly(true);
+    current_ = new QLineEdit;
+    current_->setObjectName(QStringLiteral("edit1001"));
+    current_->setReadOnly(true);
+    connect(names_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (filling_ || row < 0) return;
+        list_.select(row);
+        preview_->setPlainText(qs(list_.preview));
+    });
+    QPushButton* makeCurrent = captionButton(1004);
+    QPushButton* edit = captionButton(1044);
+    QPushButton* remove = captionButton(1045);
+    QPushButton* add = captionButton(1007);
+    connect(makeCurrent, &QPushButton::clicked, this, [this] {
+        list_.makeCurrent();
         refresh();
     });
-    QObject::connect(edit, &QPushButton::clicked, &d, [&] {
-        model.edit(ui);
+    connect(edit, &QPushButton::clicked, this, [this, &ui] {
+        list_.edit(ui);
         refresh();
     });
-    QObject::connect(remove, &QPushButton::clicked, &d, [&] {
-        model.deleteSelected();
+    connect(remove, &QPushButton::clicked, this, [this] {
+        list_.deleteSelected();
         refresh();
     });
-    QObject::connect(add, &QPushButton::clicked, &d, [&] {
-        model.addNew(ui);
+    connect(add, &QPushButton::clicked, this, [this, &ui] {
+        list_.addNew(ui);
         refresh();
     });
+    connect(names_, &QListWidget::itemDoubleClicked, edit, &QPushButton::click);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(label(model, 1032), 0, 0);
-    grid->addWidget(list, 1, 0, 4, 1);
-    grid->addWidget(label(model, 1033), 0, 1);
-    grid->addWidget(preview, 1, 1, 4, 1);
-    grid->addWidget(label(model, 1034), 5, 0);
-    grid->addWidget(current, 5, 1);
+    grid->addWidget(captionLabel(1032), 0, 0);
+    grid->addWidget(names_, 1, 0, 4, 1);
+    grid->addWidget(captionLabel(1033), 0, 1);
+    grid->addWidget(preview_, 1, 1, 4, 1);
+    grid->addWidget(captionLabel(1034), 5, 0);
+    grid->addWidget(current_, 5, 1);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {makeCurrent, edit, remove, add}) side->addWidget(b);
     side->addStretch(1);
     grid->addLayout(side, 1, 2, 4, 1);
+    grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 2);
-    auto* all = new QVBoxLayout(&d);
+    auto* all = new QVBoxLayout(this);
     all->addLayout(grid);
-    all->addLayout(okCancel(d, model));
-    d.resize(640, 420);
+    all->addLayout(buttonRow(true));
+    list_.fillList();
+    refresh();
+    resize(640, 420);
+}
+
+void BinListDialog::refresh() {
+    filling_ = true;
+    names_->clear();
+    for (const std::string& n : list_.names) names_->addItem(qs(n));
+    names_->setCurrentRow(list_.selected);
+    preview_->setPlainText(qs(list_.preview));
+    current_->setText(qs(list_.current));
+    filling_ = false;
+}
+
+// ---- name ----
+
+BinNameDialog::BinNameDialog(CBinNameDlg& model, QWidget* parent)
+    : ModelDialog(model, parent), name_(model) {
+    edit_ = new QLineEdit(qs(model.name));
+    edit_->setObjectName(QStringLiteral("edit1075"));
+    edit_->selectAll();
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(edit_);
+    all->addLayout(buttonRow(true));
+    setMinimumWidth(300);
+}
+
+void BinNameDialog::writeBack() {
+    name_.name = edit_->text().toStdString();
+}
+
+bool runBinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent) {
+    BinListDialog d(model, ui, parent);
     const bool ok = d.exec() == QDialog::Accepted;
     // OK fills the list again, just before the dialog closes.
     if (ok) model.fillList();
@@ -125,70 +175,13 @@ bool runBinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent) {
 }
 
 bool runBinEditDialog(CBinDlgEdit& model, QWidget* parent) {
-    QDialog d(parent);
-    d.setWindowTitle(qs(model.title()));
-    d.setObjectName(QStringLiteral("dialogBINEDIT"));
-    d.setSizeGripEnabled(true);
-    auto* single = new QRadioButton(qs(model.text(1062)));
-    single->setObjectName(QStringLiteral("radio1062"));
-    auto* multi = new QRadioButton(qs(model.text(1063)));
-    multi->setObjectName(QStringLiteral("radio1063"));
-    (model.multiArray() ? multi : single)->setChecked(true);
-
-    auto* table = new QTableWidget(CBinDlgEdit::kRows, 2);
-    table->setObjectName(QStringLiteral("grid1074"));
-    table->horizontalHeader()->setVisible(false);
-    table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setStretchLastSection(true);
-    for (int r = 0; r < CBinDlgEdit::kRows; ++r) {
-        auto* caption = new QTableWidgetItem(qs(CBinDlgEdit::caption(r)));
-        caption->setFlags(Qt::ItemIsEnabled);
-        auto* value = new QTableWidgetItem(qs(model.cell(r)));
-        if (CBinDlgEdit::rowKind(r) == CBinDlgEdit::RowKind::Section) {
-            QFont f = caption->font();
-            f.setBold(true);
-            caption->setFont(f);
-            caption->setBackground(QColor(225, 225, 225));
-            value->setFlags(Qt::ItemIsEnabled);
-            value->setBackground(QColor(225, 225, 225));
-        }
-        table->setItem(r, 0, caption);
-        table->setItem(r, 1, value);
-    }
-    table->resizeColumnToContents(0);
-
-    auto* radios = new QHBoxLayout;
-    radios->addWidget(single);
-    radios->addWidget(multi);
-    radios->addStretch(1);
-    auto* all = new QVBoxLayout(&d);
-    all->addLayout(radios);
-    all->addWidget(table, 1);
-    all->addLayout(okCancel(d, model));
-    d.resize(520, 640);
-    if (d.exec() != QDialog::Accepted) return false;
-    model.setMultiArray(multi->isChecked());
-    for (int r = 0; r < CBinDlgEdit::kRows; ++r) {
-        if (CBinDlgEdit::rowKind(r) == CBinDlgEdit::RowKind::Section) continue;
-        model.setCell(r, table->item(r, 1)->text().toStdString());
-    }
-    return true;
+    BinEditDialog d(model, parent);
+    return d.exec() == QDialog::Accepted;
 }
 
 bool runBinNameDialog(CBinNameDlg& model, QWidget* parent) {
-    QDialog d(parent);
-    d.setWindowTitle(qs(model.title()));
-    d.setObjectName(QStringLiteral("dialogBINNAME"));
-    auto* edit = new QLineEdit(qs(model.name));
-    edit->setObjectName(QStringLiteral("edit1075"));
-    edit->selectAll();
-    auto* all = new QVBoxLayout(&d);
-    all->addWidget(edit);
-    all->addLayout(okCancel(d, model));
-    d.setMinimumWidth(300);
-    if (d.exec() != QDialog::Accepted) return false;
-    model.name = edit->text().toStdString();
-    return true;
+    BinNameDialog d(model, parent);
+    return d.exec() == QDialog::Accepted;
 }
 
 }  // namespace pv::ui
