@@ -131,6 +131,7 @@ BinListDialog::BinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent)
     grid->addLayout(side, 1, 2, 4, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 2);
+    grid->setRowStretch(4, 1);  // extra height goes to the list and the preview
     auto* all = new QVBoxLayout(this);
     all->addLayout(grid);
     all->addLayout(buttonRow(true));

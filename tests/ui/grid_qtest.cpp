@@ -48,12 +48,15 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Types keys into whatever has the keyboard now, as a user does.
-void keys(const QString& text) {
-    for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+// Types keys into the grid's in-place editor while one is open, else into the grid.
+QWidget* keyTarget(CGridCtrl* g) {
+    return g->editor() ? g->editor() : g;
 }
-void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), k, m);
+void keys(CGridCtrl* g, const QString& text) {
+    for (QChar c : text) QTest::keyClick(keyTarget(g), c.toLatin1());
+}
+void key(CGridCtrl* g, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(keyTarget(g), k, m);
 }
 
 }  // namespace
@@ -91,11 +94,11 @@ private slots:
         auto g = makeGrid(4, true);
         auto& m = g->model();
         m.setFocusCell({0, 1});
-        keys("7");
+        keys(g.get(), "7");
         auto* edit = qobject_cast<CInPlaceEdit*>(g->editor());
         QVERIFY(edit);
         QCOMPARE(edit->text(), QStringLiteral("7"));
-        key(Qt::Key_Return);
+        key(g.get(), Qt::Key_Return);
         QCOMPARE(q(m.text(0, 1)), q(std::string("7")));
         QVERIFY(m.isModified(0, 1));
         QVERIFY(!g->editor());
@@ -103,37 +106,37 @@ private slots:
 
         // F2 keeps the text and puts the caret at its end; arrows then move the caret.
         m.setFocusCell({1, 1});
-        key(Qt::Key_F2);
-        keys("7");
-        key(Qt::Key_Left);
-        keys("5");
-        key(Qt::Key_Return);
+        key(g.get(), Qt::Key_F2);
+        keys(g.get(), "7");
+        key(g.get(), Qt::Key_Left);
+        keys(g.get(), "5");
+        key(g.get(), Qt::Key_Return);
         QCOMPARE(q(m.text(1, 1)), q(std::string("20057")));
 
         // Escape puts the old text back.
         m.setFocusCell({2, 1});
-        keys("99");
-        key(Qt::Key_Escape);
+        keys(g.get(), "99");
+        key(g.get(), Qt::Key_Escape);
         QCOMPARE(q(m.text(2, 1)), q(std::string("300")));
         QVERIFY(!m.isModified(2, 1));
 
         // Typing then Down walks on editing the next value; the label column stays shut.
         m.setFocusCell({2, 1});
-        keys("1");
-        key(Qt::Key_Down);
+        keys(g.get(), "1");
+        key(g.get(), Qt::Key_Down);
         QCOMPARE(q(m.text(2, 1)), q(std::string("1")));
         QVERIFY(qobject_cast<CInPlaceEdit*>(g->editor()));
         QVERIFY(m.session().cell == (CellId{3, 1}));
-        key(Qt::Key_Escape);
+        key(g.get(), Qt::Key_Escape);
         m.setFocusCell({3, 0});
-        keys("x");
-        key(Qt::Key_F2);
+        keys(g.get(), "x");
+        key(g.get(), Qt::Key_F2);
         QVERIFY(!g->editor());
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->cellRect({3, 0}).center());
         QVERIFY(!g->editor());
         // Delete empties the selected value.
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect({3, 1}).center());
-        key(Qt::Key_Delete);
+        key(g.get(), Qt::Key_Delete);
         QCOMPARE(q(m.text(3, 1)), q(std::string()));
     }
 
@@ -151,14 +154,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         g->setFocus();
         g->model().setFocusCell({0, 1});
-        keys("4");
-        key(Qt::Key_Tab);
+        keys(g, "4");
+        key(g, Qt::Key_Tab);
         QCOMPARE(q(g->model().text(0, 1)), q(std::string("4")));
         QVERIFY(g->model().session().cell == (CellId{1, 0}));
-        keys("5");
-        key(Qt::Key_Tab);
-        keys("6");
-        key(Qt::Key_Tab);  // past the last cell: on to the next control
+        keys(g, "5");
+        key(g, Qt::Key_Tab);
+        keys(g, "6");
+        key(g, Qt::Key_Tab);  // past the last cell: on to the next control
         QCOMPARE(q(g->model().text(1, 0)), q(std::string("5")));
         QCOMPARE(q(g->model().text(1, 1)), q(std::string("6")));
         QVERIFY(!g->model().editing());
@@ -178,7 +181,7 @@ private slots:
         m.setText(1, 1, "0,1");
 
         m.setFocusCell({0, 1});
-        key(Qt::Key_F2);
+        key(g.get(), Qt::Key_F2);
         QPointer<CInPlaceList> list = qobject_cast<CInPlaceList*>(g->editor());
         QVERIFY(list);
         QCOMPARE(list->currentText(), QStringLiteral("Absolute motion"));
@@ -189,7 +192,7 @@ private slots:
         QCOMPARE(q(m.text(0, 1)), q(std::string("Relative motion")));
 
         m.setFocusCell({1, 1});
-        key(Qt::Key_F2);
+        key(g.get(), Qt::Key_F2);
         QPointer<CInPlaceCheckList> checks = qobject_cast<CInPlaceCheckList*>(g->editor());
         QVERIFY(checks);
         QTRY_VERIFY(checks && checks->view()->isVisible());
@@ -262,25 +265,25 @@ private slots:
                 QCOMPARE(q(g->model().text(0, 0)), q(std::string("File header Settings")));
                 g->setFocus();
                 g->model().setFocusCell({1, 1});
-                keys("1x");  // not a number: OK is refused, naming the row
-                key(Qt::Key_Return);
+                keys(d->grid(), "1x");  // not a number: OK is refused, naming the row
+                key(d->grid(), Qt::Key_Return);
                 d->findChild<QPushButton*>(QStringLiteral("button1"))->click();
                 QCOMPARE(refusals.size(), 1);
                 QVERIFY(refusals[0].contains(QStringLiteral("Length")));
                 QVERIFY(d->isVisible());
                 g->setFocus();
-                keys("10");
-                key(Qt::Key_Down);  // walks on editing row 2
-                key(Qt::Key_Escape);
+                keys(d->grid(), "10");
+                key(d->grid(), Qt::Key_Down);  // walks on editing row 2
+                key(d->grid(), Qt::Key_Escape);
                 g->model().setFocusCell({25, 1});
-                keys("6");
-                key(Qt::Key_Down);
-                key(Qt::Key_Escape);
+                keys(d->grid(), "6");
+                key(d->grid(), Qt::Key_Down);
+                key(d->grid(), Qt::Key_Escape);
                 g->model().setFocusCell({28, 1});
-                keys("1");
-                key(Qt::Key_Down);
-                keys("2");
-                key(Qt::Key_Return);
+                keys(d->grid(), "1");
+                key(d->grid(), Qt::Key_Down);
+                keys(d->grid(), "2");
+                key(d->grid(), Qt::Key_Return);
                 d->findChild<QRadioButton*>(QStringLiteral("radio1063"))->click();
                 d->findChild<QPushButton*>(QStringLiteral("button1"))->click();
             });
@@ -300,8 +303,8 @@ private slots:
             auto* d = static_cast<BinEditDialog*>(e);
             d->grid()->setFocus();
             d->grid()->model().setFocusCell({1, 1});
-            keys("77");
-            key(Qt::Key_Return);
+            keys(d->grid(), "77");
+            key(d->grid(), Qt::Key_Return);
             d->reject();
         });
         list.edit(ui);
