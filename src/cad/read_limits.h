@@ -16,8 +16,8 @@
 
 namespace cad {
 
-inline constexpr std::size_t kItemCost = 1000;
-inline constexpr std::size_t kSegCost = 330;
+inline constexpr std::size_t kItemCost = 300;
+inline constexpr std::size_t kSegCost = 120;
 inline constexpr std::size_t kMinBound = std::size_t{64} << 20;
 
 // Largest magnitude of a delivered coordinate, radius or box value (drawing units for DXF,
@@ -29,11 +29,10 @@ inline bool sane(double v) {
     return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate;
 }
 
-// The bytes of program memory the items of a file of `fileBytes` may cost: a fifth of the bound
-// is left for the reader's own work and what the measure does not see.
+// The bytes of program memory the items of a file of `fileBytes` may cost: the whole bound, so
+// that an ordinary drawing, however compact its file, is never cut.
 inline std::size_t itemBudget(std::size_t fileBytes) {
-    std::size_t bound = std::max(fileBytes > SIZE_MAX / 10 ? SIZE_MAX : fileBytes * 10, kMinBound);
-    return bound / 5 * 4;
+    return std::max(fileBytes > SIZE_MAX / 10 ? SIZE_MAX : fileBytes * 10, kMinBound);
 }
 
 // Counts the cost of the items a reader makes against its budget.
