@@ -8,6 +8,8 @@
 // travel move. It opens the drawing as the program does and repaints the view (travel lines and
 // arrowheads on) into a 1920×1080 image, then draws the same pieces with a bare QPainter: one
 // polyline per call the view made, with one pen. Prints the best and the median of 15 runs each.
+#include <time.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -120,21 +122,31 @@ public:
 };
 
 struct Stats {
-    double best = 0, median = 0;
+    double best = 0, median = 0;  // wall clock
+    double cpuBest = 0;           // processor time of this thread
 };
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 template <class F>
 Stats timeRuns(F&& f, int runs) {
     std::vector<double> ms;
+    double cpu = 1e18;
     f();  // warm-up
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const double c0 = threadCpuMs();
         t.start();
         f();
         ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu = std::min(cpu, threadCpuMs() - c0);
     }
     std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2]};
+    return {ms.front(), ms[ms.size() / 2], cpu};
 }
 
 }  // namespace
@@ -174,7 +186,8 @@ int main(int argc, char** argv) {
     app.view().paint(cap);
     std::size_t points = 0;
     for (const auto& l : cap.lines) points += l.size();
-    const QPen pen(QColor(0, 0, 255), 1);
+    QPen pen(QColor(0, 0, 255), 1);
+    pen.setCosmetic(true);
     const Stats bare = timeRuns(
         [&] {
             QPainter p(&image);
@@ -185,11 +198,13 @@ int main(int argc, char** argv) {
         },
         15);
 
-    std::printf("view repaint 1920x1080: best %.1f ms, median %.1f ms\n", view.best, view.median);
+    std::printf("view repaint 1920x1080: best %.1f ms, median %.1f ms (processor: best %.1f ms)\n",
+                view.best, view.median, view.cpuBest);
     std::printf(
         "bare QPainter, same %zu polylines (%zu points) and %zu ellipses: best %.1f ms, "
         "median %.1f ms\n",
         cap.lines.size(), points, cap.ellipses.size(), bare.best, bare.median);
-    std::printf("ratio view/bare (medians): %.2f\n", view.median / bare.median);
+    std::printf("ratio view/bare: medians %.2f, processor %.2f\n", view.median / bare.median,
+                view.cpuBest / bare.cpuBest);
     return 0;
 }

@@ -1,12 +1,14 @@
 // The picture port on a QPainter: the view widget, the image export and the benchmarks paint the
-// drawing through it. Coordinates and pen widths are logical pixels; on a high-density screen the
-// painter's own scaling turns them into device pixels, so a 1-pixel pen stays one logical pixel
-// wide and every pixel rule of the view keeps its meaning.
+// drawing through it. Coordinates are logical pixels, which the painter scales on a high-density
+// screen; pens are drawn in device pixels (the painter's fast path for thin lines) with their
+// widths multiplied by the device pixel ratio, so a 1-pixel pen stays one logical pixel wide and
+// every pixel rule of the view keeps its meaning.
 #pragma once
 
 #include <QPainter>
 #include <QPoint>
 #include <QSize>
+#include <vector>
 
 #include "platform/ports.h"
 
@@ -16,6 +18,11 @@ class QtCanvas : public Canvas {
 public:
     // `size` is the client area in logical pixels.
     QtCanvas(QPainter& painter, QSize size);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+    // Draws what is still held back (also done by the destructor).
+    void flush();
 
     void setPen(const Pen& pen) override;
     void moveTo(int x, int y) override;
@@ -25,12 +32,17 @@ public:
     void fillRect(int left, int top, int right, int bottom, Color color) override;
     Size clientSize() const override { return {size_.width(), size_.height()}; }
 
-    static QPen toQPen(const Pen& pen);
+    static QPen toQPen(const Pen& pen, qreal devicePixelRatio = 1);
 
 private:
     QPainter& painter_;
     QSize size_;
+    qreal dpr_ = 1;
     QPoint current_;
+    // Solid lines wait here and go to the painter in one call per pen: a call per figure would
+    // cost more than the drawing itself on large drawings.
+    bool solid_ = true;
+    std::vector<QLine> pending_;
 };
 
 }  // namespace pv::ui

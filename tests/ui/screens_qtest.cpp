@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "dialogs.h"
 #include "document/import.h"
+#include "document/state.h"
 #include "generate/settings_dialog.h"
 #include "main_window.h"
 #include "ui_env.h"
