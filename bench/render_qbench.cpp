@@ -184,6 +184,19 @@ int main(int argc, char** argv) {
 
     Capture cap;
     app.view().paint(cap);
+    // The view's own work, with a canvas that only counts.
+    struct Null : pv::Canvas {
+        void setPen(const pv::Pen&) override {}
+        void moveTo(int, int) override {}
+        void lineTo(int, int) override {}
+        void polyline(const pv::ScreenPoint*, std::size_t) override {}
+        void ellipse(int, int, int, int) override {}
+        void fillRect(int, int, int, int, pv::Color) override {}
+        pv::Size clientSize() const override { return {1920, 1080}; }
+    } null;
+    const Stats compute = timeRuns([&] { app.view().paint(null); }, 5);
+    std::printf("the view's own work (no drawing): best %.1f ms (processor %.1f ms)\n",
+                compute.best, compute.cpuBest);
     std::size_t points = 0;
     for (const auto& l : cap.lines) points += l.size();
     QPen pen(QColor(0, 0, 255), 1);

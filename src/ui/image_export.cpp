@@ -87,9 +87,12 @@ bool parseImageExportArgs(const std::vector<std::string>& args, ImageExportArgs&
 QImage renderView(CDezavaduvuApp& app, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    QtCanvas canvas(painter, size);
-    app.view().paint(canvas);
+    {
+        // The canvas hands over what it holds back when it goes, before the painter ends.
+        QPainter painter(&image);
+        QtCanvas canvas(painter, size);
+        app.view().paint(canvas);
+    }
     return image;
 }
 

@@ -1,6 +1,9 @@
 #include "qt_canvas.h"
 
+#include <QPaintEngine>
 #include <QPolygon>
+#include <QRegion>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,8 +25,125 @@ QtCanvas::~QtCanvas() {
 
 void QtCanvas::flush() {
     if (pending_.empty()) return;
-    painter_.drawLines(pending_.data(), static_cast<int>(pending_.size()));
+    if (const Target* t = thinPen_ ? target() : nullptr) {
+        for (const QLine& l : pending_) {
+            int dash = 0;
+            line(*t, l.x1(), l.y1(), l.x2(), l.y2(), dash);
+        }
+    } else {
+        painter_.drawLines(pending_.data(), static_cast<int>(pending_.size()));
+    }
     pending_.clear();
+}
+
+namespace {
+
+// Clips the segment to the box (Liang-Barsky); false when nothing of it is inside.
+bool clipSegment(double& x1, double& y1, double& x2, double& y2, const QRect& box) {
+    double t0 = 0, t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - box.left(), box.right() - x1, y1 - box.top(), box.bottom() - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+    }
+    const double ox = x1, oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
+}
+
+}  // namespace
+
+// Thin opaque lines straight into the image the painter draws on: on a large drawing most pieces
+// are a few pixels long, and the painter's set-up per line would cost far more than the pixels.
+// Used only where the result is the same kind of picture: a plain image, no scaling, a clip that
+// is one rectangle; otherwise the painter draws.
+const QtCanvas::Target* QtCanvas::target() {
+    if (targetChecked_) return target_.image ? &target_ : nullptr;
+    targetChecked_ = true;
+    if (painter_.opacity() < 1 ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    QPaintEngine* engine = painter_.paintEngine();
+    if (!engine || !engine->paintDevice() || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+        f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = painter_.deviceTransform();
+    if (t.type() > QTransform::TxTranslate) return nullptr;
+    QRect box = image->rect();
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        if (system.rectCount() != 1) return nullptr;
+        box &= system.boundingRect();
+    }
+    if (painter_.hasClipping()) {
+        const QRegion user = painter_.clipRegion();
+        if (user.rectCount() != 1) return nullptr;
+        box &= t.mapRect(user.boundingRect());
+    }
+    target_.image = image;
+    target_.box = box;
+    target_.dx = static_cast<int>(t.dx());
+    target_.dy = static_cast<int>(t.dy());
+    return &target_;
+}
+
+// One line of the pen, both ends drawn (Bresenham). `dashPos` counts the pixels of a dashed
+// line from the start of its polyline: 6 drawn, 3 left out.
+void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& dashPos) {
+    const QRect& box = t.box;
+    if (box.isEmpty()) return;
+    double x1 = x1i + t.dx, y1 = y1i + t.dy, x2 = x2i + t.dx, y2 = y2i + t.dy;
+    const double fullX = x1, fullY = y1;
+    if (!clipSegment(x1, y1, x2, y2, box)) {
+        dashPos += std::max(std::abs(x2i - x1i), std::abs(y2i - y1i));
+        return;
+    }
+    int ax = static_cast<int>(std::lround(x1)), ay = static_cast<int>(std::lround(y1));
+    const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
+    // Pixels skipped before the visible part still count for the dash pattern.
+    dashPos += static_cast<int>(std::max(std::abs(ax - fullX), std::abs(ay - fullY)));
+    const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+    uchar* bits = t.image->bits();
+    const qsizetype stride = t.image->bytesPerLine();
+    const QRgb colour = penRgb_;
+    const bool dashed = dashed_;
+    const int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
+    const int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        if ((!dashed || dashPos % 9 < 6) && ax >= left && ax <= right && ay >= top && ay <= bottom)
+            reinterpret_cast<QRgb*>(bits + ay * stride)[ax] = colour;
+        if (ax == bx && ay == by) break;
+        ++dashPos;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            ax += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            ay += sy;
+        }
+    }
 }
 
 QPen QtCanvas::toQPen(const Pen& pen, qreal devicePixelRatio) {
@@ -52,7 +172,13 @@ QPen QtCanvas::toQPen(const Pen& pen, qreal devicePixelRatio) {
 }
 
 void QtCanvas::setPen(const Pen& pen) {
-    painter_.setPen(toQPen(pen));
+    flush();
+    const QPen q = toQPen(pen, dpr_);
+    painter_.setPen(q);
+    solid_ = pen.style == PenStyle::Solid;
+    dashed_ = pen.style == PenStyle::Dash;
+    thinPen_ = q.width() == 1;
+    penRgb_ = qRgb(pen.color.r, pen.color.g, pen.color.b);
 }
 
 void QtCanvas::moveTo(int x, int y) {
@@ -75,6 +201,14 @@ void QtCanvas::polyline(const ScreenPoint* points, std::size_t count) {
         for (std::size_t i = 1; i < count; ++i)
             pending_.emplace_back(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         return;
+    }
+    if (dashed_ && thinPen_) {
+        if (const Target* t = target()) {
+            int dash = 0;
+            for (std::size_t i = 1; i < count; ++i)
+                line(*t, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, dash);
+            return;
+        }
     }
     // A dash pattern runs on across the corners: the whole polyline in one call. ScreenPoint has
     // QPoint's layout, so it goes to the painter without a copy.

@@ -5,8 +5,10 @@
 // every pixel rule of the view keeps its meaning.
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRgb>
 #include <QSize>
 #include <vector>
 
@@ -43,6 +45,20 @@ private:
     // cost more than the drawing itself on large drawings.
     bool solid_ = true;
     std::vector<QLine> pending_;
+    QRgb penRgb_ = 0;
+    bool thinPen_ = true;  // one device pixel wide
+
+    // The image the painter draws on, when lines may be set there directly.
+    struct Target {
+        QImage* image = nullptr;
+        QRect box;  // where drawing may go, in image pixels
+        int dx = 0, dy = 0;
+    };
+    const Target* target();
+    void line(const Target& t, int x1, int y1, int x2, int y2, int& dashPos);
+    bool targetChecked_ = false;
+    Target target_;
+    bool dashed_ = false;
 };
 
 }  // namespace pv::ui
