@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         last = clock.elapsed();
-        const bool ok = w.openOrImport(QString::fromStdString(path));
+        bool ok = w.openOrImport(QString::fromStdString(path));
+        // The import runs on the worker; the window's loop runs until it is adopted.
+        while (w.app().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        ok = ok && pv::importState().groupCount > 0;
         const double seconds = t.nsecsElapsed() / 1e9;
         tick.stop();
         gap = std::max(gap, clock.elapsed() - last);

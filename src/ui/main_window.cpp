@@ -29,7 +29,7 @@
 #include "document/import.h"
 #include "document/state.h"
 #include "drawing_view.h"
-#include "import_runner.h"
+#include "job_runner.h"
 #include "resources.h"
 
 namespace pv::ui {
@@ -79,11 +79,13 @@ MainWindow::MainWindow() : ui_(this, this) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/plotvane.svg")));
     setAcceptDrops(true);
     app_ = std::make_unique<CDezavaduvuApp>(ui_);
-    runner_ = std::make_unique<ImportRunner>(*app_, ui_, this);
-    runner_->busyChanged = [this](bool busy) { setBusy(busy); };
-    // Imports run on a worker; the rest of the command stays as the program has it.
-    app_->commands().setHandler(
-        kCmdImport, [this] { importCommand(); }, [] { return !runState().simulating; });
+    // Long work runs on a worker; the window greys the commands out meanwhile.
+    jobs_ = std::make_unique<QtJobRunner>(ui_, this);
+    app_->setJobRunner(jobs_.get());
+    connect(jobs_.get(), &QtJobRunner::finished, this, [this] {
+        refreshActions();
+        view_->update();
+    });
 
     view_ = new DrawingView(this);
     view_->setView(&app_->view());
@@ -120,51 +122,9 @@ MainWindow::MainWindow() : ui_(this, this) {
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::startUp(const std::string& fileArgument) {
-    // A drawing to import is read once the window speaks its language, on the worker.
-    const FileFormat* f = fileArgument.empty() ? nullptr : formatOfPath(fileArgument);
-    const bool later = f && f->kind == FileFormat::Kind::Import;
-    bool ok = app_->startUp(later ? std::string() : fileArgument);
-    if (later) ok = importOnWorker(fileArgument);
+    const bool ok = app_->startUp(fileArgument);
     refreshActions();
     return ok;
-}
-
-void MainWindow::importCommand() {
-    // As the program's Import command, with the reading on the worker.
-    app_->view().resetForImport();
-    runState().simulating = false;
-    runState().redrawEnabled = true;
-    FileDialog dialog;
-    dialog.filter = importFilterText();
-    ImportState& st = importState();
-    dialog.filterIndex = st.importFilter + 1;
-    const auto path = ui_.fileDialog(dialog);
-    if (!path) return;
-    st.importFilter =
-        dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
-    ui_.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
-    runner_->run(*path);
-}
-
-bool MainWindow::importOnWorker(const std::string& path) {
-    if (!formatOfPath(path)) {
-        ui_.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
-        return false;
-    }
-    app_->view().resetForImport();
-    runState().simulating = false;
-    runState().redrawEnabled = true;
-    ui_.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
-    return runner_->run(path);
-}
-
-void MainWindow::setBusy(bool busy) {
-    view_->setFrozen(busy);
-    if (busy) {
-        for (QAction* a : std::as_const(actions_)) a->setEnabled(false);
-    } else {
-        refreshActions();
-    }
 }
 
 QLabel* MainWindow::statusPane(int pane) const {
@@ -261,24 +221,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::runCommand(int command) {
-    if (runner_->busy()) return false;
     const bool ran = app_->run(command);
     refreshActions();
     return ran;
 }
 
 bool MainWindow::openOrImport(const QString& path) {
-    if (runner_->busy()) return false;
-    const std::string p = path.toStdString();
-    const FileFormat* f = formatOfPath(p);
-    const bool ok =
-        f && f->kind == FileFormat::Kind::Import ? importOnWorker(p) : app_->openOrImport(p);
+    const bool ok = app_->openOrImport(path.toStdString());
     refreshActions();
     return ok;
 }
 
 void MainWindow::refreshActions() {
-    if (runner_ && runner_->busy()) return;
     for (const CommandRow& r : app_->commands().rows()) {
         QAction* a = actions_.value(r.id);
         if (!a) continue;
@@ -328,9 +282,9 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (runner_->busy()) {
-        // The drawing belongs to the worker until it is done: stop it, stay open.
-        runner_->cancel();
+    if (app_->busy()) {
+        // A job is still to be adopted: stop it and stay open; the next close asks as usual.
+        jobs_->cancelAll();
         event->ignore();
         return;
     }

@@ -24,7 +24,7 @@ struct LanguageChange;
 namespace pv::ui {
 
 class DrawingView;
-class ImportRunner;
+class QtJobRunner;
 
 class MainWindow : public QMainWindow, public UiHost {
     Q_OBJECT
@@ -40,7 +40,7 @@ public:
     DrawingView* drawingView() const { return view_; }
     QAction* action(int command) const { return actions_.value(command); }
     QToolBar* toolBar() const { return toolBar_; }
-    ImportRunner& importRunner() { return *runner_; }
+    QtJobRunner& jobs() { return *jobs_; }
     QLabel* statusPane(int pane) const;
     // Runs a command as its menu item, key or button does. False when it is unknown or disabled.
     bool runCommand(int command);
@@ -67,13 +67,10 @@ private:
     void buildToolBar();
     void applyLanguage(const LanguageChange& change);
     void openHelp(const std::string& path);
-    void importCommand();
-    bool importOnWorker(const std::string& path);
-    void setBusy(bool busy);
 
     QtUi ui_;
     std::unique_ptr<CDezavaduvuApp> app_;
-    std::unique_ptr<ImportRunner> runner_;
+    std::unique_ptr<QtJobRunner> jobs_;
     DrawingView* view_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* panes_[3] = {};

@@ -54,6 +54,12 @@ void dropFile(MainWindow& w, const QString& path) {
     QCoreApplication::processEvents();  // the open runs once the drop is over
 }
 
+// Waits until the work started by a command has been adopted.
+bool settled(MainWindow& w) {
+    for (int i = 0; i < 600 && w.app().busy(); ++i) QTest::qWait(50);
+    return !w.app().busy();
+}
+
 // Answers the next message box with `button`, recording its text.
 void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr) {
     QTimer::singleShot(0, [button, text] {
@@ -83,6 +89,7 @@ private:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->startUp(file);
+        QVERIFY(settled(*w));
         w->runCommand(chinese ? kCmdChinese : kCmdEnglish);
         w->activateWindow();
     }
@@ -202,6 +209,7 @@ private slots:
     void dragAndDrop() {
         start(false);
         dropFile(*w, fixture("sample.dxf"));
+        QVERIFY(settled(*w));
         QVERIFY(importState().groupCount > 0);
         QCOMPARE(drawing().sourceKind, std::string("dxf"));
         QVERIFY(drawing().modified());

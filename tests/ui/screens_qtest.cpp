@@ -125,6 +125,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.startUp(PLOTVANE_SOURCE_DIR "/examples/sample.dxf");
+        for (int i = 0; i < 600 && w.app().busy(); ++i) QTest::qWait(50);
+        QVERIFY(!w.app().busy());
         w.runCommand(chinese ? kCmdChinese : kCmdEnglish);
         QCoreApplication::processEvents();
         for (QMenu* m : w.menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {

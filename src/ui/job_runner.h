@@ -1,0 +1,42 @@
+// Runs the program's long work (a large import, an export) on a worker thread: the job computes
+// on its copies there and is adopted on the user-interface thread. After half a second a progress
+// dialog shows how far it is, with Cancel.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "app/jobs.h"
+
+class QWidget;
+
+namespace pv {
+class Ui;
+}
+
+namespace pv::ui {
+
+class QtJobRunner : public QObject, public JobRunner {
+    Q_OBJECT
+public:
+    QtJobRunner(Ui& ui, QWidget* window) : ui_(ui), window_(window) {}
+    void start(std::shared_ptr<Job> job) override;
+    bool running() const { return running_ > 0; }
+    // Asks the running jobs to stop; their results are dropped.
+    void cancelAll();
+
+    int progressDelayMs = 500;
+
+signals:
+    // After a job has been adopted or dropped, on the user-interface thread.
+    void finished();
+
+private:
+    Ui& ui_;
+    QPointer<QWidget> window_;
+    int running_ = 0;
+    std::vector<std::weak_ptr<Job>> jobs_;
+};
+
+}  // namespace pv::ui
