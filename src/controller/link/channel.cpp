@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,9 @@ Channel::Channel(int fd, bool socket) : fd_(fd), socket_(socket) {
 }
 
 Channel::~Channel() {
+    // Output still queued on a serial line would hold close() until it drains (up to half a
+    // minute on a stopped line); the link is gone, so it is dropped.
+    if (fd_ >= 0 && !socket_) ::tcflush(fd_, TCOFLUSH);
     if (fd_ >= 0) ::close(fd_);
     if (wake_ >= 0) ::close(wake_);
 }
@@ -209,6 +213,16 @@ int openSerial(const std::string& device, const SerialSettings& s, int& fd) {
     }
     ::tcflush(fd, TCIOFLUSH);  // nothing left over from an earlier user reaches this link
     return kOk;
+}
+
+bool probeSerial(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::isatty(fd) &&
+              ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace controller::detail

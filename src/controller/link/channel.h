@@ -52,6 +52,11 @@ struct SerialSettings {
 // and sets it raw with the given rate, data bits and parity.
 int openSerial(const std::string& device, const SerialSettings& settings, int& fd);
 
+// Opens `device` for reading without waiting and without becoming its controlling terminal,
+// checks that it is a terminal no link holds (a shared lock is refused while a link holds its
+// exclusive one), and closes it again.
+bool probeSerial(const std::string& device);
+
 // Sets any rate, also one without a standard constant (termios2 with BOTHER). False on failure.
 bool setSerialRate(int fd, int baud);
 

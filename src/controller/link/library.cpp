@@ -1,5 +1,6 @@
 // The handle table, the request/reply exchange and the library's functions.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,6 +330,19 @@ std::string comDevicePath(int port) {
     }
     if (!dir.empty()) return dir + "/COM" + std::to_string(port);
     return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool serialPortOpens(int port) {
+    return detail::probeSerial(comDevicePath(port));
+}
+
+int startLibrary() {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = udp >= 0 && tcp >= 0;
+    if (udp >= 0) ::close(udp);
+    if (tcp >= 0) ::close(tcp);
+    return ok ? kOk : kIoError;
 }
 
 void setDefaultTimeout(int ms) {

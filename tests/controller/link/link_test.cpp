@@ -316,9 +316,10 @@ TEST_F(Link, SerialLinkOverAPseudoTerminal) {
     auto data = ramp(3000, 1);
     ASSERT_EQ(Tarn_FlashWritef(h, 4, 3000, data.data()), kOk);
     EXPECT_EQ(floats(dump(state.path(), {"flash", "4"})), data);
-    // Locked while in use.
+    // Locked while in use, also against the port probe.
     LinkHandle second = 0;
     EXPECT_EQ(RVC_OpenCom(3, &second), kPortInUse);
+    EXPECT_FALSE(serialPortOpens(3));
     EXPECT_EQ(RVC_Close(h), kOk);
     h = 0;
     // The probe finds it again; a port with no device does not answer.
@@ -328,6 +329,27 @@ TEST_F(Link, SerialLinkOverAPseudoTerminal) {
     LinkHandle none = 3;
     EXPECT_EQ(RVC_PeakCom(4, 300, &none), kSerialOpen);
     EXPECT_EQ(none, 0u);
+    setComDir("");
+}
+
+TEST_F(Link, PortProbeListsOnlyFreeTerminals) {
+    const std::string com = work.file("COM3");
+    startSim({"--serial-link", com});
+    setComDir(work.path());
+    // Neither a plain file nor a FIFO is a port; a FIFO with no writer must not hold the probe.
+    { std::ofstream(work.file("COM4")) << "x"; }
+    ASSERT_EQ(::mkfifo(work.file("COM5").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/nonexistent/tty", work.file("COM6").c_str()), 0);
+    const auto t0 = Clock::now();
+    EXPECT_TRUE(serialPortOpens(3));
+    for (int port : {4, 5, 6, 7}) EXPECT_FALSE(serialPortOpens(port)) << port;
+    EXPECT_LT(secondsSince(t0), 1.0);
+    // Probing does not disturb the controller's line.
+    ASSERT_EQ(RVC_SetComDefaultBaud(38400, 8, 0, 0), kOk);
+    ASSERT_EQ(RVC_OpenCom(3, &h), kOk);
+    unsigned char s;
+    EXPECT_EQ(RVC_GetState(h, &s), kOk);
+    EXPECT_EQ(startLibrary(), kOk);
     setComDir("");
 }
 

@@ -85,6 +85,14 @@ int searchPort();
 void setComDir(const std::string& dir);
 std::string comDevicePath(int port);
 
+// Whether serial port `port` can be opened now: its device opens for reading without waiting
+// (non-blocking, never becoming the controlling terminal), is a terminal, and no link of any
+// program holds it. The device is closed again at once.
+bool serialPortOpens(int port);
+
+// Checks that the library can work on this system (it can make sockets): kOk, or kIoError.
+int startLibrary();
+
 // Time-out of opens and of new handles (default 5000 ms).
 void setDefaultTimeout(int milliseconds);
 int defaultTimeout();
