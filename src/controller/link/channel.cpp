@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -195,6 +196,14 @@ bool setSerialRaw(int fd, int dataBits, int parity) {
     if (parity == 2) t.c_cflag |= PARENB;
     t.c_cc[VMIN] = 1;  // a read without data answers EAGAIN, not 0 (0 is a hang-up)
     t.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &t) == 0) return true;
+    // A pseudo-terminal has no line and drops the parity bit, which the C library then reports
+    // as a failure; its bytes pass unchanged, so a parity is as good as none there.
+    struct stat st {};
+    const bool pseudo = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+                        major(st.st_rdev) <= 143;
+    if (!pseudo || parity == 0) return false;
+    t.c_cflag &= ~(PARENB | PARODD);
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 

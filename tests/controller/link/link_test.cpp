@@ -350,6 +350,13 @@ TEST_F(Link, PortProbeListsOnlyFreeTerminals) {
     unsigned char s;
     EXPECT_EQ(RVC_GetState(h, &s), kOk);
     EXPECT_EQ(startLibrary(), kOk);
+    // A pseudo-terminal drops the parity bit; every parity links, also one after another.
+    for (int parity : {2, 2, 1, 1, 0, 2}) {
+        RVC_Close(h);
+        ASSERT_EQ(RVC_SetComDefaultBaud(9600, 8, parity, 0), kOk);
+        EXPECT_EQ(RVC_OpenCom(3, &h), kOk) << parity;
+        EXPECT_EQ(RVC_GetState(h, &s), kOk) << parity;
+    }
     setComDir("");
 }
 
