@@ -298,9 +298,9 @@ void NodrixDialog::about() {
     row->addWidget(iconLabel);
     row->addSpacing(12);
     row->addWidget(version, 1);
-    row->addWidget(buttons);
     auto* layout = new QVBoxLayout(&box);
     layout->addLayout(row);
+    layout->addWidget(buttons);
     box.exec();
 }
 
