@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -36,17 +37,26 @@ QString run(const std::vector<std::string>& args) {
     return QString::fromStdString(pv::test::runCapture(args, st)).trimmed();
 }
 
-// Answers the next modal box with its default button, noting its caption and text.
+// Answers the next `count` modal boxes with their default button (OK), noting caption and text.
+// Its pending checks end with it.
 struct BoxWatcher {
     QStringList seen;
-    void arm() {
-        QTimer::singleShot(0, [this] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                seen << box->windowTitle() + QLatin1Char('|') + box->text();
-                box->accept();
+    QObject context;
+    QPointer<QMessageBox> last;
+    void arm(int count = 1) {
+        QTimer::singleShot(0, &context, [this, count] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last || !box->isVisible()) {
+                arm(count);  // not up yet
+                return;
+            }
+            last = box;
+            seen << box->windowTitle() + QLatin1Char('|') + box->text();
+            if (count > 1) arm(count - 1);
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
             } else {
-                arm();  // not up yet
+                box->accept();
             }
         });
     }
@@ -194,6 +204,30 @@ private slots:
         QTest::mouseClick(child<QPushButton>(d, kIdAutoLink), Qt::LeftButton);
         QCOMPARE(boxes.seen, QStringList{QStringLiteral("Nodrix|链接失败")});
         QCOMPARE(korvo.callsOf("peakCom").size(), std::size_t(19));
+    }
+
+    void serialLinkThroughTheWindow() {
+        pv::test::SimProcess sim;
+        const QString com = com_.path() + QStringLiteral("/COM2");
+        QVERIFY(sim.start(state_.path().toStdString(), {"--serial-link", com.toStdString()}));
+        LibraryKorvo korvo;
+        NodrixDialog d(korvo);
+        d.show();
+        QCOMPARE(child<QComboBox>(d, kIdPort)->currentText(), QStringLiteral("2"));
+        child<QComboBox>(d, kIdParity)->setCurrentIndex(2);
+        QTest::mouseClick(child<QPushButton>(d, kIdAutoLink), Qt::LeftButton);
+        QCOMPARE(d.windowTitle(), kTitle + QStringLiteral("链接成功"));
+        QCOMPARE(child<QLineEdit>(d, kIdMac)->text().size(), 17);
+        shot(&d, "6-serial-linked");
+        // The hidden restore button still reaches the core: asked, then done.
+        BoxWatcher boxes;
+        boxes.arm(2);
+        static_cast<QPushButton*>(d.control(kIdRestore))->click();
+        QCOMPARE(boxes.seen,
+                 (QStringList{QStringLiteral("Nodrix|Do you really want to default controller !"),
+                              QStringLiteral("Nodrix|Operate seccuss!")}));
+        sim.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(d.windowTitle(), kTitle + QStringLiteral("链接出错"), 3000);
     }
 
     void dropDownsFillTheLists() {
