@@ -1,6 +1,8 @@
 // Nodrix's dialog without Qt: its rules, every operation through scripted ports, and the link to
 // a real ctrlsim on 127.0.0.1 over TCP and over a pseudo-terminal serial port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -511,4 +513,28 @@ TEST_F(Nodrix, SerialLinkOverAPseudoTerminal) {
     // The link of the killed controller is gone: nothing answers now.
     dlg.LinkCom();
     EXPECT_EQ(ui.messages, Strings{"链接失败"});
+}
+
+TEST_F(Nodrix, ASilentPortNeverHoldsTheDialog) {
+    // A terminal with nothing behind it: opens, takes the request and never answers.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ASSERT_EQ(::symlink(::ptsname(master), work.file("COM2").c_str()), 0);
+    korvo.ports.reset();
+    dlg.Open();
+    EXPECT_EQ(dlg.portText, "2");
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    dlg.AutoLink();  // port 2 waits its 300 ms, the others fail at once
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(ui.messages, Strings{"链接失败"});
+    controller::setDefaultTimeout(400);
+    t0 = Clock::now();
+    dlg.LinkCom();
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_EQ(dlg.title, kFailed);
+    EXPECT_EQ(nodrixLink().handle, 0u);
+    ::close(master);
 }
