@@ -43,6 +43,8 @@ public:
     bool runDialog(pv::CQrjNameDlg&) override { return false; }
     bool runDialog(pv::CChangeNum&) override { return false; }
     bool runDialog(pv::CSendToTable&) override { return false; }
+    bool runDialog(pv::COrder&) override { return false; }
+    bool fontDialog(pv::FontChoice&) override { return false; }
     void requestRepaint() override {}
 };
 

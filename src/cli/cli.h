@@ -33,6 +33,8 @@ public:
     bool runDialog(CQrjNameDlg&) override { return false; }
     bool runDialog(CChangeNum&) override { return false; }
     bool runDialog(CSendToTable&) override { return false; }
+    bool runDialog(COrder&) override { return false; }
+    bool fontDialog(FontChoice&) override { return false; }
     void requestRepaint() override {}
 
     int messageCount = 0;  // message boxes shown so far

@@ -30,6 +30,7 @@
 #include "document/state.h"
 #include "drawing_view.h"
 #include "job_runner.h"
+#include "output_windows.h"
 #include "resources.h"
 
 namespace pv::ui {
@@ -90,6 +91,7 @@ MainWindow::MainWindow() : ui_(this, this) {
     view_ = new DrawingView(this);
     view_->setView(&app_->view());
     setCentralWidget(view_);
+    outputs_ = new OutputWindowsUi(app_->outputWindows(), this, view_);
 
     // Three panes of equal share, none with an indicator of its own.
     for (int i = 0; i < 3; ++i) {

@@ -24,6 +24,7 @@ struct LanguageChange;
 namespace pv::ui {
 
 class DrawingView;
+class OutputWindowsUi;
 class QtJobRunner;
 
 class MainWindow : public QMainWindow, public UiHost {
@@ -41,6 +42,7 @@ public:
     QAction* action(int command) const { return actions_.value(command); }
     QToolBar* toolBar() const { return toolBar_; }
     QtJobRunner& jobs() { return *jobs_; }
+    OutputWindowsUi& outputWindows() { return *outputs_; }
     QLabel* statusPane(int pane) const;
     // Runs a command as its menu item, key or button does. False when it is unknown or disabled.
     bool runCommand(int command);
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<CDezavaduvuApp> app_;
     std::unique_ptr<QtJobRunner> jobs_;
     DrawingView* view_ = nullptr;
+    OutputWindowsUi* outputs_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* panes_[3] = {};
     QString paneZeroText_;  // pane 0 as set by the program, shown again after a menu prompt

@@ -1,6 +1,7 @@
 #include "qt_ui.h"
 
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -10,8 +11,11 @@
 #include "bin_dialogs.h"
 #include "dialogs.h"
 #include "document/import.h"
+#include "document/order_dialog.h"
 #include "generate/binformat.h"
 #include "generate/settings_dialog.h"
+#include "order_dialog.h"
+#include "output_windows.h"
 #include "view/origin_dialog.h"
 
 namespace pv::ui {
@@ -132,6 +136,15 @@ std::optional<std::string> QtUi::fileDialog(FileDialog& d) {
     return files.front().toStdString();
 }
 
+bool QtUi::fontDialog(FontChoice& font) {
+    QFontDialog dialog(qtFont(font), parent_);
+    dialog.setObjectName(QStringLiteral("fontDialog"));
+    dialog.setWindowTitle(QString::fromUtf8(say("字体", "Font")));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    font = fontChoice(dialog.selectedFont());
+    return true;
+}
+
 void QtUi::setStatus(int pane, const std::string& text) {
     if (host_) host_->showStatus(pane, qs(text));
 }
@@ -164,6 +177,9 @@ bool QtUi::runDialog(CBinDlgEdit& m) {
 }
 bool QtUi::runDialog(CBinNameDlg& m) {
     return runBinNameDialog(m, parent_);
+}
+bool QtUi::runDialog(COrder& m) {
+    return runModal<OrderDialog>(parent_, m);
 }
 
 }  // namespace pv::ui

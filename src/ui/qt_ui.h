@@ -34,6 +34,7 @@ public:
 
     Answer messageBox(const std::string& text, Buttons buttons) override;
     std::optional<std::string> fileDialog(FileDialog& dialog) override;
+    bool fontDialog(FontChoice& font) override;
     void setStatus(int pane, const std::string& text) override;
     void setTitle(const std::string& title) override;
     bool runDialog(CAboutDlg& model) override;
@@ -49,6 +50,7 @@ public:
     bool runDialog(CQrjNameDlg&) override { return false; }
     bool runDialog(CChangeNum&) override { return false; }
     bool runDialog(CSendToTable&) override { return false; }
+    bool runDialog(COrder& model) override;
     void requestRepaint() override;
 
     QWidget* parentWidget() const { return parent_; }

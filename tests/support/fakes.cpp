@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "document/import.h"
+#include "document/order_dialog.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
@@ -84,6 +85,17 @@ bool FakeUi::runDialog(CChangeNum& model) {
 }
 bool FakeUi::runDialog(CSendToTable& model) {
     return runAny(model);
+}
+bool FakeUi::runDialog(COrder& model) {
+    return runAny(model);
+}
+
+bool FakeUi::fontDialog(FontChoice& font) {
+    fontDialogs.push_back(font);
+    if (fonts.empty()) return false;
+    auto f = fonts.front();
+    fonts.pop_front();
+    return f(font);
 }
 
 bool FakeUi::runAny(DialogModel& model) {

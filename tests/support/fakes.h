@@ -49,6 +49,12 @@ public:
     bool runDialog(CQrjNameDlg& model) override;
     bool runDialog(CChangeNum& model) override;
     bool runDialog(CSendToTable& model) override;
+    bool runDialog(COrder& model) override;
+    // Records the font it was started on; the next queued answer may change it and decides,
+    // with none queued the dialog is cancelled.
+    bool fontDialog(FontChoice& font) override;
+    std::vector<FontChoice> fontDialogs;
+    std::deque<std::function<bool(FontChoice&)>> fonts;
     void requestRepaint() override { ++repaints; }
 
     // Every dialog: records its name, then the next queued answer (which may edit the model)

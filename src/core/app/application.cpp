@@ -12,6 +12,7 @@
 #include "document/formats.h"
 #include "document/import.h"
 #include "document/import_job.h"
+#include "document/order_dialog.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
@@ -70,7 +71,13 @@ std::string helpPagePath(int command) {
     return dir + (command == kCmdPvnHelp ? "/pvn-format.html" : "/user-guide.html");
 }
 
-CDezavaduvuApp::CDezavaduvuApp(Ui& ui) : ui_(ui), session_(ui), view_(session_.viewDoc, ui) {
+CDezavaduvuApp::CDezavaduvuApp(Ui& ui)
+    : ui_(ui),
+      session_(ui),
+      view_(session_.viewDoc, ui),
+      outputWindows_(session_.viewDoc, ui, [this] {
+          return Size{view_.width, view_.height};
+      }) {
     session_.resetView = [this] { view_.resetForRedraw(); };
     setImportViewReset([this] { view_.resetForImport(); });
     buildCommands();
@@ -93,6 +100,32 @@ void CDezavaduvuApp::afterModelChange() {
 void CDezavaduvuApp::language(bool chinese) {
     LanguageChange c = runLanguageCommand(chinese, ui_, linkState().linkStatusId);
     if (hooks.languageChanged) hooks.languageChanged(c);
+    outputWindows_.languageChanged();
+}
+
+void CDezavaduvuApp::pathOrderCommand() {
+    if (runState().locked) {
+        ui_.setStatus(
+            0, say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!"));
+        return;
+    }
+    view_.dragX = view_.dragY = 0;
+    CDezavaduvuDoc& doc = session_.viewDoc;
+    COrder dialog(doc);
+    dialog.viewChanged = [this, &dialog] {
+        view_.setOrderHighlight(dialog.highlighted());
+        ui_.requestRepaint();
+    };
+    const bool ok = ui_.runDialog(dialog);
+    view_.setOrderHighlight(std::nullopt);
+    if (ok && !dialog.orderText.empty()) {
+        runState().simulating = false;
+        if (ApplyOrder(doc, dialog.orderText, ui_)) {
+            afterModelChange();
+            return;
+        }
+    }
+    ui_.requestRepaint();
 }
 
 void CDezavaduvuApp::buildCommands() {
@@ -170,17 +203,13 @@ void CDezavaduvuApp::buildCommands() {
         {kCmdNextLayer, [&v] { v.showNextLayer(); }, [&v] { return !v.showAll; }, {}},
         {kCmdAllLayers, [&v] { v.showAllLayers(); }, {}, {}},
         {kCmdPathOrder,
-         [this] {
-             if (runState().locked)
-                 ui_.setStatus(0, say("图像已锁定，不能进行此操作！",
-                                      "The image has been locked, can't do this!"));
-         },
-         {},
+         [this] { pathOrderCommand(); },
+         [] { return importState().groupCount != 0; },
          {}},
         {kCmdSettings, [this, &s] { settingsCommand(s.viewDoc, ui_); }, {}, {}},
         {kCmdOriginDialog, [&v] { v.originDialog(); }, {}, {}},
         {kCmdBinFormats, [this] { setBinFormatCommand(ui_); }, {}, {}},
-        {kCmdFont, [] {}, {}, {}},
+        {kCmdFont, [this] { outputWindows_.fontCommand(); }, {}, {}},
         {kCmdSimulate,
          [] {},
          [] { return importState().groupCount != 0 && !runState().simulating; },
@@ -197,9 +226,9 @@ void CDezavaduvuApp::buildCommands() {
          },
          {},
          [&v] { return v.statusBarShown; }},
-        {kCmdBasicWindow, [] {}, {}, {}},
-        {kCmdBinWindow, [] {}, {}, {}},
-        {kCmdPicWindow, [] {}, {}, {}},
+        {kCmdBasicWindow, [this] { outputWindows_.basicCommand(); }, {}, {}},
+        {kCmdBinWindow, [this] { outputWindows_.binCommand(); }, {}, {}},
+        {kCmdPicWindow, [this] { outputWindows_.picCommand(); }, {}, {}},
         {kCmdHelp,
          [this] {
              if (hooks.openHelp) hooks.openHelp(helpPagePath(kCmdHelp));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/jobs.h"
+#include "app/output_windows.h"
 #include "app/texts.h"
 #include "document/commands.h"
 #include "link/link.h"
@@ -160,6 +161,9 @@ public:
     CDezavaduvuView& view() { return view_; }
     CommandTable& commands() { return commands_; }
     const CommandTable& commands() const { return commands_; }
+    // The Basic, Bin and graphic data windows (32804-32806, the font command 32803). Others
+    // (the download) show, place, refresh and hide them through it.
+    OutputWindows& outputWindows() { return outputWindows_; }
 
     AppHooks hooks;
 
@@ -172,6 +176,7 @@ public:
 private:
     void buildCommands();
     void afterModelChange();
+    void pathOrderCommand();
     void language(bool chinese);
     void openRecent(std::size_t index);
     void loadRecentFiles();
@@ -180,6 +185,7 @@ private:
     Ui& ui_;
     Session session_;
     CDezavaduvuView view_;
+    OutputWindows outputWindows_;
     CommandTable commands_;
     InlineJobRunner inlineRunner_;
     JobRunner* runner_ = &inlineRunner_;

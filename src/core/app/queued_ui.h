@@ -24,6 +24,7 @@ public:
                                               : Answer::No;
     }
     std::optional<std::string> fileDialog(FileDialog&) override { return std::nullopt; }
+    bool fontDialog(FontChoice&) override { return false; }
     void setStatus(int, const std::string&) override {}
     void setTitle(const std::string&) override {}
     bool runDialog(CAboutDlg&) override { return false; }
@@ -38,6 +39,7 @@ public:
     bool runDialog(CQrjNameDlg&) override { return false; }
     bool runDialog(CChangeNum&) override { return false; }
     bool runDialog(CSendToTable&) override { return false; }
+    bool runDialog(COrder&) override { return false; }
     void requestRepaint() override {}
 
     // Shows the kept messages through `ui`, in order.

@@ -756,4 +756,12 @@ void setImportViewReset(std::function<void()> hook) {
     viewResetHook() = std::move(hook);
 }
 
+void convertImportedFigure(Vect& d, const Vect& f, double zx, double zy) {
+    convertFigure(d, f, zx, zy);
+}
+
+void addJumpsToEveryStart(CDezavaduvuDoc& doc) {
+    jumpToEveryStart(doc);
+}
+
 }  // namespace pv

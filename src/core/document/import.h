@@ -81,4 +81,11 @@ void setImportViewReset(std::function<void()> hook);
 // Filter texts of the import dialog in the language in force.
 std::string importFilterText();
 
+// The import's conversion of one figure of `importGroups` into the document's codes, shifted by
+// (zx, zy); `d` is a fresh Vect with its first Seg. The path order rebuilds a layer with it.
+void convertImportedFigure(Vect& d, const Vect& f, double zx, double zy);
+// Puts a jump in front of every figure of the document that does not start where the figure
+// before it in the text's order ends, so that the pvn text holds every figure's start.
+void addJumpsToEveryStart(CDezavaduvuDoc& doc);
+
 }  // namespace pv

@@ -23,6 +23,18 @@ struct FileDialog {
     int filterIndex = 1;  // 1-based filter shown first; the chosen one comes back here
 };
 
+// The platform's font dialog as the program asks for it: the font it starts on, and the one the
+// user chose when it answers OK. A point size of 0 leaves the size to the dialog.
+struct FontChoice {
+    std::string family;
+    double pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    friend bool operator==(const FontChoice&, const FontChoice&) = default;
+};
+
 // A modal dialog's state lives in a model object on the core side (its copies, captions and
 // logic); the front end only shows and edits it. Each model says which dialog it is.
 class DialogModel {
@@ -54,6 +66,7 @@ class CSend;         // download kind (32822)
 class CQrjNameDlg;   // name of a QRJ file in the controller
 class CChangeNum;    // flash block number
 class CSendToTable;  // Table export (32886)
+class COrder;        // path order of a layer (32802)
 
 class Ui {
 public:
@@ -61,6 +74,8 @@ public:
     virtual Answer messageBox(const std::string& text, Buttons buttons) = 0;
     // Returns the chosen path, or nothing when the user cancels. `dialog.filterIndex` is updated.
     virtual std::optional<std::string> fileDialog(FileDialog& dialog) = 0;
+    // The font dialog, starting on `font`; true with the chosen font in `font` on OK.
+    virtual bool fontDialog(FontChoice& font) = 0;
     // pane 0: messages and prompts, 1: controller link, 2: cursor coordinates.
     virtual void setStatus(int pane, const std::string& text) = 0;
     virtual void setTitle(const std::string& title) = 0;
@@ -79,6 +94,7 @@ public:
     virtual bool runDialog(CQrjNameDlg& model) = 0;
     virtual bool runDialog(CChangeNum& model) = 0;
     virtual bool runDialog(CSendToTable& model) = 0;
+    virtual bool runDialog(COrder& model) = 0;
     virtual void requestRepaint() = 0;
 };
 

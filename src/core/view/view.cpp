@@ -23,6 +23,7 @@ constexpr Pen kArrowPen{PenStyle::Solid, 1, {183, 170, 255}};
 constexpr Pen kFramePen{PenStyle::Solid, 2, {165, 165, 165}};
 constexpr Pen kCrossPen{PenStyle::Solid, 2, {0, 0, 0}};
 constexpr Pen kMarkerPen{PenStyle::Solid, 1, {255, 0, 0}};
+constexpr Pen kHighlightPen{PenStyle::Solid, 2, {255, 0, 0}};
 constexpr Color kEmptyBackground{240, 240, 240};
 constexpr Color kBackground{255, 255, 255};
 
@@ -55,6 +56,13 @@ class Batch {
 public:
     Batch(Canvas& c, int w, int h, Pen arrowPen = kArrowPen)
         : canvas_(c), w_(w), h_(h), arrowPen_(arrowPen) {}
+    // Outlines only, with `pathPen`: travel lines and arrowheads are left out.
+    static Batch outline(Canvas& c, int w, int h, Pen pathPen) {
+        Batch b(c, w, h);
+        b.pathPen_ = pathPen;
+        b.outlineOnly_ = true;
+        return b;
+    }
 
     // The path pen's current polyline.
     void pathMove(int x, int y) {
@@ -81,8 +89,11 @@ public:
         resetBox();
     }
 
-    void travel(int x1, int y1, int x2, int y2) { addPair(travel_, x1, y1, x2, y2); }
+    void travel(int x1, int y1, int x2, int y2) {
+        if (!outlineOnly_) addPair(travel_, x1, y1, x2, y2);
+    }
     void arrowHead(ScreenPoint a, ScreenPoint m, ScreenPoint b) {
+        if (outlineOnly_) return;
         if (!segmentVisible(std::min({a.x, m.x, b.x}), std::min({a.y, m.y, b.y}),
                             std::max({a.x, m.x, b.x}), std::max({a.y, m.y, b.y})))
             return;
@@ -108,7 +119,7 @@ public:
                 canvas_.polyline(&travel_[i], 2);
         }
         if (!pathStarts_.empty() || !ellipses_.empty()) {
-            canvas_.setPen(kPathPen);
+            canvas_.setPen(pathPen_);
             for (std::size_t i = 0; i < pathStarts_.size(); ++i) {
                 const std::size_t end =
                     i + 1 < pathStarts_.size() ? pathStarts_[i + 1] : pathPoints_.size();
@@ -147,6 +158,8 @@ private:
     Canvas& canvas_;
     int w_, h_;
     Pen arrowPen_;
+    Pen pathPen_ = kPathPen;
+    bool outlineOnly_ = false;
     int curX_ = 0, curY_ = 0;
     std::vector<ScreenPoint> path_;
     int minX_ = 1 << 30, minY_ = 1 << 30, maxX_ = -(1 << 30), maxY_ = -(1 << 30);
@@ -583,6 +596,16 @@ void CDezavaduvuView::paint(Canvas& canvas) {
     batch.flush();
     lastX = painter.lastX;
     lastY = painter.lastY;
+    if (orderHighlight_ && doc_.groups) {
+        Batch marks = Batch::outline(canvas, width, height, kHighlightPen);
+        Painter outline(*this, marks, zoom);
+        forEachMember(doc_.groups->vects, [&](Vect& v) {
+            const bool jump = v.type == VECT_LINE && v.pathFlag == PATH_EMPTY;
+            if (!jump && v.segs && v.segs->number == *orderHighlight_)
+                outline.figure(v, true, false);
+        });
+        marks.flush();
+    }
     if (!single) ui_.setStatus(0, say("就绪", "Ready"));
 }
 

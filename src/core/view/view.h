@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "cad/records.h"
@@ -89,6 +90,12 @@ public:
     // and reports figures the view cannot draw, once per change.
     void drawingChanged();
 
+    // The path order dialog's mark: every figure of the document's current group (its `groups`
+    // cursor) with this running number is outlined over the drawing with a solid red pen 2
+    // pixels wide, without travel lines or arrowheads. Nothing is marked without a number.
+    void setOrderHighlight(std::optional<int> number) { orderHighlight_ = number; }
+    std::optional<int> orderHighlight() const { return orderHighlight_; }
+
     // --- Transform ---
     struct PointF {
         double x = 0, y = 0;
@@ -128,6 +135,7 @@ private:
     CDezavaduvuDoc& doc_;
     Ui& ui_;
     int layerIndex_ = -1;  // place of the shown layer counted from groups.next; -1 for none
+    std::optional<int> orderHighlight_;
 };
 
 }  // namespace pv
