@@ -2,6 +2,7 @@
 // lists and buttons acting on the model, the red mark in the view, the tool windows made hidden,
 // placed, refreshed, re-captioned and hidden on close, the font dialog. With
 // PLOTVANE_SCREENSHOT_DIR set, the dialog and each window are saved there in both languages.
+#include <QDialog>
 #include <QDir>
 #include <QFontDialog>
 #include <QLabel>
@@ -51,6 +52,9 @@ bool whileModal(const std::function<void()>& start, const std::function<void(T&)
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
             seen = true;
             inside(*d);
+            // A failed check returns early: the dialog must not stay open behind it.
+            if (auto* still = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                still->reject();
             return;
         }
         QTimer::singleShot(20, poll);
@@ -127,8 +131,9 @@ private slots:
                 b->setCurrentRow(1);
                 QVERIFY(w.app().view().orderHighlight().has_value());
                 const QString second = b->item(1)->text();
-                QTest::mouseDClick(b->viewport(), Qt::LeftButton, {},
-                                   b->visualItemRect(b->item(1)).center());
+                const QPoint at = b->visualItemRect(b->item(1)).center();
+                QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(b->viewport(), Qt::LeftButton, {}, at);
                 QCOMPARE(items(a), QStringList{second});
                 QCOMPARE(b->count(), shownBefore.size() - 1);
                 child<QPushButton>(d, QStringLiteral("button1019"))->click();
@@ -160,7 +165,8 @@ private slots:
         QCOMPARE(basic->windowTitle(), QStringLiteral("Basic Code"));
         const std::string& text = w.app().outputWindows().window(OutputKind::Basic).text;
         QVERIFY(!text.empty());
-        QCOMPARE(basic->textBox()->toPlainText(), QString::fromStdString(text));
+        QCOMPARE(basic->textBox()->toPlainText(),
+                 QString::fromStdString(text).remove(QLatin1Char('\r')));
         QVERIFY(basic->textBox()->isReadOnly());
         // Placed by the view: a third across, a quarter down, a quarter wide.
         const QSize view = w.drawingView()->size();
