@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/application.h"
+#include "app/runstate.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "document/order_dialog.h"
@@ -92,8 +93,11 @@ private:
 
     // A window showing the sample drawing (a DXF: its layers can be ordered).
     MainWindow& openSample(bool chinese) {
+        // Each window starts from a program that has not imported anything yet.
         settings().reset();
         drawing().reset();
+        importState().reset();
+        runState().reset();
         window = std::make_unique<MainWindow>();
         window->resize(1000, 700);
         window->show();
