@@ -457,8 +457,13 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
         const TablePoint& q = P[k - 1];
         while (std::fabs(lead(p) - lastL) >= step) {
             L[i] = float(lead(p) >= lead(q) ? double(L[i - 1]) + step : double(L[i - 1]) - step);
-            const double f = follow(q) + (follow(p) - follow(q)) * (double(L[i]) - lead(q)) /
-                                             (lead(p) - lead(q));
+            // A move along the follow axis alone has no lead change to divide by: such a
+            // step is only taken when the lead value itself cannot be held closer than a
+            // float allows, and then it lands on the move's end.
+            const double dl = lead(p) - lead(q);
+            const double f = dl == 0 ? follow(p)
+                                     : follow(q) + (follow(p) - follow(q)) *
+                                                       (double(L[i]) - lead(q)) / dl;
             if (relative) {
                 F[i] = float(f - lastF);
                 lastF = f;

@@ -443,3 +443,19 @@ TEST_F(LinkCommands, TableExportChecksTheFigureFirst) {
                                         "The graph is not a single spline or Bessel curve."}));
     EXPECT_EQ(ui.dialogNames, (std::vector<std::string>{"CON"}));
 }
+
+TEST_F(LinkCommands, TableExportNeverWritesANonNumber) {
+    // Far from zero a float cannot hold the lead value to the step asked for: the walk then
+    // steps along a move that does not change the lead value at all, and has nothing to divide
+    // by. Every value written must still be a number.
+    test::DrawingBuilder b(doc);
+    b.group();
+    b.line({{1000000.03, 0}, {1000000.03, 5}, {1000010, 5}});
+    connect();
+    ui.dialogs.push_back(tableAnswer("0", "8", "0.01", false, false, true));
+    tableExportCommand(doc, ui, host);
+    ASSERT_EQ(texts(ui), (std::vector<std::string>{"success!"}));
+    const auto values = numbers(dump(state.path(), {"table", "0", "8"}));
+    ASSERT_EQ(values.size(), 8u);
+    for (double v : values) EXPECT_TRUE(std::isfinite(v)) << v;
+}
