@@ -461,9 +461,9 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
             // step is only taken when the lead value itself cannot be held closer than a
             // float allows, and then it lands on the move's end.
             const double dl = lead(p) - lead(q);
-            const double f = dl == 0 ? follow(p)
-                                     : follow(q) + (follow(p) - follow(q)) *
-                                                       (double(L[i]) - lead(q)) / dl;
+            const double f =
+                dl == 0 ? follow(p)
+                        : follow(q) + (follow(p) - follow(q)) * (double(L[i]) - lead(q)) / dl;
             if (relative) {
                 F[i] = float(f - lastF);
                 lastF = f;
