@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
+#include <utility>
 
 #include "app/settings.h"
 #include "document/import.h"
@@ -282,14 +284,27 @@ bool ApplyOrder(CDezavaduvuDoc& doc, const std::string& orderText, Ui& ui) {
         if (!isJump(f)) figures.push_back(&f);
     });
     if (numbers.size() != figures.size()) return fail();
+    // Figures by number (ring order among equal numbers), so that a layer of many figures is
+    // matched in n log n, not by a walk per number.
+    std::vector<std::pair<int, std::size_t>> byNumber;
+    byNumber.reserve(figures.size());
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        byNumber.push_back({runningNumber(*figures[i]), i});
+    std::sort(byNumber.begin(), byNumber.end());
+    std::unordered_map<int, std::size_t> nextOf;  // number -> its next unplaced entry
     std::vector<const Vect*> chosen;
-    std::vector<char> used(figures.size(), 0);
+    chosen.reserve(figures.size());
     for (int k : numbers) {
-        std::size_t i = 0;
-        while (i < figures.size() && (used[i] || runningNumber(*figures[i]) != k)) ++i;
-        if (i == figures.size()) return fail();
-        used[i] = 1;
-        chosen.push_back(figures[i]);
+        auto it = nextOf.find(k);
+        const std::size_t pos =
+            it != nextOf.end()
+                ? it->second
+                : static_cast<std::size_t>(std::lower_bound(byNumber.begin(), byNumber.end(),
+                                                            std::pair{k, std::size_t{0}}) -
+                                           byNumber.begin());
+        if (pos == byNumber.size() || byNumber[pos].first != k) return fail();
+        chosen.push_back(figures[byNumber[pos].second]);
+        nextOf[k] = pos + 1;
     }
 
     // The new layer is built aside and linked in only when complete. Its jumps start from where

@@ -269,6 +269,26 @@ TEST_F(PathOrder, TheNextLayerKeepsItsStartAndEveryFigureIsListed) {
     expectTextKeepsGeometry(doc);
 }
 
+// A layer of many figures reversed as a whole: every figure placed once, in the new order.
+TEST_F(PathOrder, ALargeLayerIsReorderedWhole) {
+    CDezavaduvuDoc doc;
+    std::vector<Vect*> items;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double x = (i % 200) * 10.0, y = (i / 200) * 10.0;
+        items.push_back(libPath({{x, y}, {x + 3, y + 1}}));
+    }
+    ASSERT_TRUE(importFile(doc, ImportKind::Dxf, "x", ui, handOut(libGroups({items}))));
+    COrder o(doc);
+    ASSERT_EQ(o.itemCount, n);
+    o.allToAfter();
+    o.reverse();
+    ASSERT_TRUE(ApplyOrder(doc, o.orderText, ui));
+    const std::vector<int> got = numbersOf(doc.groups);
+    ASSERT_EQ(got.size(), std::size_t(n));
+    for (int i = 0; i < n; ++i) ASSERT_EQ(got[std::size_t(i)], n - i);
+}
+
 TEST_F(PathOrder, AnOrderThatDoesNotPlaceEveryFigureOnceChangesNothing) {
     CDezavaduvuDoc doc;
     importRow(doc);
