@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "cad/bulk_memory.h"
 #include "dxf/tags.h"
 
 namespace cad {
@@ -74,12 +75,20 @@ bool readWhole(const char* path, std::string& out, std::string& why) {
         return false;
     }
     out.clear();
-    if (ok && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
+    // The bytes are read straight into the string, which is as large as the file says; a file
+    // that grows meanwhile is read on to its end.
+    std::size_t have = 0;
+    if (ok && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        out.reserve(size);
+        cad::prefault(out.data(), size);
+        out.resize(size);
+    }
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == out.size()) out.resize(out.size() + (1 << 16));
+        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
+            have += static_cast<std::size_t>(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -88,6 +97,7 @@ bool readWhole(const char* path, std::string& out, std::string& why) {
             break;
         }
     }
+    out.resize(have);
     ::close(fd);
     return ok;
 }

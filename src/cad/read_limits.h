@@ -4,9 +4,12 @@
 // Memory: a drawing may cost the program at most max(10 x the file, 64 MiB) above what it takes
 // without a drawing, from the reading of the bytes to the finished drawing text. A reader charges
 // kItemCost bytes per item (its jump included) and kSegCost bytes per Seg before it makes an
-// item; what does not fit is left out and reported with its count. The charges are set so that
-// ordinary drawings (100,000 plain lines in a 3.4 MB file, or the 24 MB benchmark drawing) are
-// kept whole: cutting a user's drawing is worse than a compact file passing its bound.
+// item; what does not fit is left out and reported with its count. The charges are what an item
+// and a Seg cost at the peak of `plotvane-cli convert`, measured: the records of the item and of
+// its jump (96 + 80 bytes each), the order's share, and the item's and its points' text (held
+// once). Ordinary drawings (100,000 plain lines in a 3.4 MB file, or the 24 MB benchmark
+// drawing) stay whole within them. The window keeps the imported figures beside the drawing and
+// the text twice, so there a drawing takes up to about twice as much.
 #pragma once
 
 #include <algorithm>
@@ -16,8 +19,8 @@
 
 namespace cad {
 
-inline constexpr std::size_t kItemCost = 300;
-inline constexpr std::size_t kSegCost = 120;
+inline constexpr std::size_t kItemCost = 380;
+inline constexpr std::size_t kSegCost = 150;
 inline constexpr std::size_t kMinBound = std::size_t{64} << 20;
 
 // Largest magnitude of a delivered coordinate, radius or box value (drawing units for DXF,

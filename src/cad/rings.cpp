@@ -1,10 +1,11 @@
-#include "cad/records.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
+
+#include "cad/bulk_memory.h"
+#include "cad/records.h"
 
 namespace {
 
@@ -70,9 +71,10 @@ private:
         Slot* freeList = nullptr;
         std::size_t bump = 0;  // slots below it have been handed out since the chunk was empty
         std::size_t live = 0;
-        bool listed = false;   // in withRoom_
+        bool listed = false;  // in withRoom_
     };
-    static constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+    // One large page: a chunk filled at once is then taken from the system in one step.
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
     static constexpr std::size_t kHeader =
         (sizeof(Chunk) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
     static constexpr std::size_t kSlots = (kChunkBytes - kHeader) / sizeof(Slot);
@@ -97,10 +99,14 @@ private:
         }
         void* mem = std::aligned_alloc(kChunkBytes, kChunkBytes);
         if (!mem) throw std::bad_alloc();
+        // The first chunk fills as it is used (a small drawing needs no more); a pool that
+        // needs a second one is holding a large drawing, whose chunks fill completely.
+        if (chunks_++ > 0) cad::prefault(mem, kChunkBytes);
         current_ = new (mem) Chunk{};
     }
 
     Chunk* current_ = nullptr;
+    std::size_t chunks_ = 0;
     std::vector<Chunk*> withRoom_;  // chunks other than the current one that have room
 };
 
@@ -182,7 +188,9 @@ void freeRing(T* item, F freeOne) {
     }
 }
 
-void freeSeg(Seg* s) { freeRecord(s); }
+void freeSeg(Seg* s) {
+    freeRecord(s);
+}
 void freeVect(Vect* v) {
     freeRing(v->segs, freeSeg);
     freeRecord(v);
@@ -207,7 +215,10 @@ Seg* copySegs(const Seg* src) {
     do {
         Seg* c = makeRecord(*s);
         c->prev = c->next = c;
-        if (!first) first = c; else linkAfter(last, c);
+        if (!first)
+            first = c;
+        else
+            linkAfter(last, c);
         last = c;
         s = s->next;
     } while (s && s != src);
@@ -223,7 +234,10 @@ Vect* copyVects(const Vect* src) {
         Vect* c = makeRecord(*v);
         c->prev = c->next = c;
         c->segs = copySegs(v->segs);
-        if (!first) first = c; else linkAfter(last, c);
+        if (!first)
+            first = c;
+        else
+            linkAfter(last, c);
         last = c;
         v = v->next;
     } while (v && v != src);
@@ -232,7 +246,9 @@ Vect* copyVects(const Vect* src) {
 
 }  // namespace
 
-Graph* Plotvane_NewGraph() { return new Graph{}; }
+Graph* Plotvane_NewGraph() {
+    return new Graph{};
+}
 
 VectGroup* Plotvane_NewVectGroup() {
     VectGroup* g = fresh<VectGroup>();
@@ -240,7 +256,9 @@ VectGroup* Plotvane_NewVectGroup() {
     return g;
 }
 
-Vect* Plotvane_NewVect() { return fresh<Vect>(); }
+Vect* Plotvane_NewVect() {
+    return fresh<Vect>();
+}
 
 Seg* Plotvane_NewSeg() {
     Seg* s = fresh<Seg>();
@@ -248,12 +266,24 @@ Seg* Plotvane_NewSeg() {
     return s;
 }
 
-void Plotvane_ItemInsertAfter(VectGroup* at, VectGroup* item) { linkAfter(at, item); }
-void Plotvane_ItemInsertAfter(Vect* at, Vect* item) { linkAfter(at, item); }
-void Plotvane_ItemInsertAfter(Seg* at, Seg* item) { linkAfter(at, item); }
-void Plotvane_ItemInsertBefore(VectGroup* at, VectGroup* item) { linkBefore(at, item); }
-void Plotvane_ItemInsertBefore(Vect* at, Vect* item) { linkBefore(at, item); }
-void Plotvane_ItemInsertBefore(Seg* at, Seg* item) { linkBefore(at, item); }
+void Plotvane_ItemInsertAfter(VectGroup* at, VectGroup* item) {
+    linkAfter(at, item);
+}
+void Plotvane_ItemInsertAfter(Vect* at, Vect* item) {
+    linkAfter(at, item);
+}
+void Plotvane_ItemInsertAfter(Seg* at, Seg* item) {
+    linkAfter(at, item);
+}
+void Plotvane_ItemInsertBefore(VectGroup* at, VectGroup* item) {
+    linkBefore(at, item);
+}
+void Plotvane_ItemInsertBefore(Vect* at, Vect* item) {
+    linkBefore(at, item);
+}
+void Plotvane_ItemInsertBefore(Seg* at, Seg* item) {
+    linkBefore(at, item);
+}
 
 void Plotvane_ItemDelete(VectGroup* item) {
     if (!item) return;
@@ -276,13 +306,25 @@ void Plotvane_DeleteChain(Graph* graph) {
     freeRing(graph->groups, freeGroup);
     delete graph;
 }
-void Plotvane_DeleteChain(VectGroup* item) { freeRing(item, freeGroup); }
-void Plotvane_DeleteChain(Vect* item) { freeRing(item, freeVect); }
-void Plotvane_DeleteChain(Seg* item) { freeRing(item, freeSeg); }
+void Plotvane_DeleteChain(VectGroup* item) {
+    freeRing(item, freeGroup);
+}
+void Plotvane_DeleteChain(Vect* item) {
+    freeRing(item, freeVect);
+}
+void Plotvane_DeleteChain(Seg* item) {
+    freeRing(item, freeSeg);
+}
 
-int Plotvane_ItemGetListNum(const VectGroup* item) { return countRing(item); }
-int Plotvane_ItemGetListNum(const Vect* item) { return countRing(item); }
-int Plotvane_ItemGetListNum(const Seg* item) { return countRing(item); }
+int Plotvane_ItemGetListNum(const VectGroup* item) {
+    return countRing(item);
+}
+int Plotvane_ItemGetListNum(const Vect* item) {
+    return countRing(item);
+}
+int Plotvane_ItemGetListNum(const Seg* item) {
+    return countRing(item);
+}
 
 VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
     if (!dest) return nullptr;
@@ -295,7 +337,10 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
         VectGroup* c = makeRecord(*g);
         c->prev = c->next = c;
         c->vects = copyVects(g->vects);
-        if (!first) first = c; else linkAfter(last, c);
+        if (!first)
+            first = c;
+        else
+            linkAfter(last, c);
         last = c;
         g = g->next;
     } while (g && g != source);
@@ -319,4 +364,6 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
     return dest;
 }
 
-std::int32_t Plotvane_GetItemType(const Vect* item) { return item ? item->type : 0; }
+std::int32_t Plotvane_GetItemType(const Vect* item) {
+    return item ? item->type : 0;
+}

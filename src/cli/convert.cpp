@@ -69,16 +69,19 @@ int cmdConvert(Context& ctx) {
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = loadInputs(session, inputs)) return rc;
-    if (!writePvn(session.viewDoc)) {
+    // The text goes straight to the output: the last import left it unwritten, and nothing else
+    // reads it.
+    std::string text;
+    if (!writePvnText(session.viewDoc, text)) {
         ui.messageBox(outOfRangeMessage(), Buttons::Ok);
         return 2;
     }
     if (toStandardOutput) {
-        ctx.out << session.viewDoc.text;
+        ctx.out << text;
         return 0;
     }
     std::string why;
-    if (!writeFileAtomically(output, session.viewDoc.text, &why)) {
+    if (!writeFileAtomically(output, text, &why)) {
         ui.messageBox(say("保存文档失败。", "Failed to save document.") + std::string("\n") +
                           output + ": " + why,
                       Buttons::Ok);

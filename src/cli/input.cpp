@@ -1,7 +1,5 @@
 #include "input.h"
 
-#include <sys/stat.h>
-
 #include "app/settings.h"
 #include "document/formats.h"
 #include "document/import.h"
@@ -10,30 +8,28 @@ namespace pv::cli {
 
 namespace {
 
-int refuse(Session& session, const std::string& why = {}) {
-    session.ui.messageBox(say("打开文件失败", "Failed to open file") + why, Buttons::Ok);
+int refuse(Session& session) {
+    session.ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
     return 2;
-}
-
-// A pipe or a device would hold the readers up for ever (or feed them without end).
-bool isPipeOrDevice(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
 int loadInputs(Session& session, const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         const FileFormat* format = formatOfPath(path);
         if (!format) return refuse(session);
-        if (isPipeOrDevice(path)) return refuse(session, "\n" + path + ": not a regular file");
+        // A pipe or a device is refused by the open and the import themselves.
         if (format->kind == FileFormat::Kind::Drawing) {
             if (!session.openFile(path)) return 2;
         } else {
             // IMPORT BRANCH: imported as after the Import command's file dialog, so a second
             // input adds to the drawing. The unit dialog is answered Cancel here: the PLT unit
             // comes from --plot-unit. A file that yields nothing stops the run.
+            // Nothing imports after the last input, so its import need not keep the figures
+            // as imported besides the drawing.
+            session.viewDoc.finalImport = i + 1 == paths.size();
             if (!importPath(session.viewDoc, path, session.ui)) return 2;
         }
     }

@@ -81,8 +81,9 @@ inline std::string formCycle() {
                            "5 5 m 20 0 l S /A Do")});
 }
 
-// `depth` nested forms, each calling the next `calls` times; the innermost draws a line.
-inline std::string nestedForms(int depth, int calls) {
+// `depth` nested forms, each calling the next `calls` times; the innermost draws a line, or
+// nothing at all when `drawLeaf` is false.
+inline std::string nestedForms(int depth, int calls, bool drawLeaf = true) {
     std::vector<std::string> more;
     for (int i = 0; i < depth; ++i) {
         int obj = 5 + i;
@@ -91,7 +92,7 @@ inline std::string nestedForms(int depth, int calls) {
             for (int k = 0; k < calls; ++k)
                 body += "q 1 0 0 1 " + std::to_string(k) + " 1 cm /F Do Q\n";
         } else {
-            body = "0 0 m 10 10 l S\n";
+            body = drawLeaf ? "0 0 m 10 10 l S\n" : "";
         }
         std::string res =
             i + 1 < depth ? "/Resources<</XObject<</F " + std::to_string(obj + 1) + " 0 R>>>>" : "";

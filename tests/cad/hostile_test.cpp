@@ -118,6 +118,8 @@ TEST(HostileInputs, Hang) {
          [] { return hostile::nestedBlocks(40); }, 1000, "entities beyond the size limit"},
         {"16 forms each calling the next 10 times", Reader::Ai,
          [] { return hostile::nestedForms(16, 10); }, 1000, nullptr},
+        {"16 forms each calling the next 100 times, the last empty", Reader::Ai,
+         [] { return hostile::nestedForms(16, 100, false); }, 0, "content beyond the work limit"},
     };
     for (const Case& c : cases) check(c);
 

@@ -35,7 +35,9 @@ constexpr std::size_t kMaxOperands = 256;
 constexpr int kMaxReferenceChain = 32;  // references followed in one walk (layers, parents)
 
 // Content bytes run in all (the page and every form call): 32 per byte of the file, within
-// bounds.
+// bounds. A form call costs kFormCallCost besides its content, so that calls of short or empty
+// forms, nested, cannot run for ever on a small file.
+constexpr std::size_t kFormCallCost = 1024;
 std::size_t workBudget(std::size_t fileBytes) {
     return std::clamp<std::size_t>(fileBytes * 32, 16u << 20, 256u << 20);
 }
@@ -335,6 +337,11 @@ void PdfReader::doXObject(const std::string& name, QPDFObjectHandle resources, i
         return;
     }
     if (!subtype.isName() || subtype.getName() != "/Form") return;
+    if (work_ < kFormCallCost) {
+        ++notRun_;
+        return;
+    }
+    work_ -= kFormCallCost;
     QPDFObjGen id = xo.getObjGen();
     if (depth >= kMaxFormDepth || activeForms_.count(id)) {
         report_.skip("form nested too deeply or in itself");

@@ -343,6 +343,7 @@ bool CDezavaduvuApp::startImport(const std::string& path) {
         ui_.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
+    if (refuseSpecialFile(path, ui_)) return false;
     if (f->units == FileFormat::Units::PlotUnit) askPlotUnit(ui_);
     DrawingState& d = drawing();
     std::string previous = d.sourcePath;

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "app/runstate.h"
 #include "app/settings.h"
+#include "document/import.h"
 #include "document/pvn.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 
 namespace pv {
 
@@ -18,14 +18,10 @@ namespace {
 
 const char* kUntitled = "无标题";
 
+// Only a regular file is read, and never with an open or a read that could wait (a pipe put
+// in place of the file between the look and the open included).
 bool readBytes(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream o;
-    o << in.rdbuf();
-    if (in.bad()) return false;
-    bytes = o.str();
-    return true;
+    return readWholeFile(path, bytes);
 }
 
 std::string baseName(const std::string& path) {
@@ -141,6 +137,7 @@ bool Session::open() {
 }
 
 bool Session::openFile(const std::string& path) {
+    if (refuseSpecialFile(path, ui)) return false;
     std::string bytes;
     if (!readBytes(path, bytes)) {
         ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);

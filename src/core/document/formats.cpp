@@ -1,5 +1,7 @@
 #include "document/formats.h"
 
+#include <sys/stat.h>
+
 namespace pv {
 
 const std::vector<FileFormat>& fileFormats() {
@@ -27,6 +29,15 @@ const FileFormat* formatOfPath(const std::string& path) {
     for (const FileFormat& f : fileFormats())
         if (ext == f.extension) return &f;
     return nullptr;
+}
+
+bool isSpecialFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::string specialFileReason(const std::string& path) {
+    return path + ": not a regular file";
 }
 
 }  // namespace pv

@@ -33,4 +33,12 @@ std::string extensionOf(const std::string& path);
 // The format of a path by its extension, or null when the program does not read it.
 const FileFormat* formatOfPath(const std::string& path);
 
+// True when something other than a regular file is at `path` (a folder, a pipe, a device, a
+// socket): reading it could wait for ever or never end, so it is never read as a drawing. False
+// for a regular file and for a path where nothing is.
+bool isSpecialFile(const std::string& path);
+
+// The second line of "Failed to open file" for such a path: "PATH: not a regular file".
+std::string specialFileReason(const std::string& path);
+
 }  // namespace pv

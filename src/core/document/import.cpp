@@ -297,6 +297,9 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
     Extents& ext = drawing().extents;
     std::vector<Vect*> items;
     std::vector<OrderCandidate> cands;
+    const auto count = static_cast<std::size_t>(Plotvane_ItemGetListNum(libGroup.vects));
+    items.reserve(count);
+    cands.reserve(count);
     forEachMember(libGroup.vects, [&](Vect& item) {
         items.push_back(&item);
         item.pathFlag = static_cast<std::int32_t>(items.size());
@@ -321,7 +324,12 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
         } else {
             ui.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
         }
-        releasePoints(item);
+        // The library item is read once: it goes now, so that the library's reading and the
+        // drawing are not held in full at the same time.
+        if (libGroup.vects == &item)
+            libGroup.vects = item.next && item.next != &item ? item.next : nullptr;
+        Plotvane_ItemDelete(&item);
+        items[i] = nullptr;
         st.orderX = c.ex;
         st.orderY = c.ey;
         order.take(i);
@@ -417,6 +425,87 @@ void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
     }
 }
 
+// convertFigure done on the import figure itself, for a drawing whose import figures are not
+// needed afterwards: `f` ends exactly as the fresh copy convertFigure fills would be, its Segs
+// reused.
+void convertInPlace(Vect& f, double zx, double zy) {
+    Vect d{};
+    d.prev = f.prev;
+    d.next = f.next;
+    const bool hadSegs = f.segs != nullptr;
+    Seg* segs = hadSegs ? f.segs : Plotvane_NewSeg();
+    const std::int32_t number = segs->number;
+    switch (f.type) {
+        case VECT_LINE:
+        case VECT_BEZIER: {
+            d.type = f.type;
+            if (f.type == VECT_LINE) d.pathFlag = f.pathFlag;
+            bool first = true;
+            if (hadSegs)
+                forEachMember(segs, [&](Seg& t) {
+                    t.startX -= zx;
+                    t.startY -= zy;
+                    t.endX -= zx;
+                    t.endY -= zy;
+                    t.type = ITEM_SEG;
+                    t.number = first ? number : 0;
+                    t.startAngle = t.endAngle = 0;
+                    first = false;
+                });
+            d.segs = segs;
+            f = d;
+            return;
+        }
+        case VECT_CIRC:
+            d.type = f.type;
+            d.cx = f.cx - zx;
+            d.cy = f.cy - zy;
+            d.r = f.r;
+            d.clockwise = f.clockwise;
+            break;
+        case VECT_ARC:
+            d.type = f.type;
+            d.a = f.a;
+            d.b = f.b;
+            d.cx = f.cx - zx;
+            d.cy = f.cy - zy;
+            d.r = f.r;
+            d.clockwise = f.clockwise;
+            break;
+        case VECT_ELLIPSE:
+        case VECT_EARC:
+            d.type = f.type;
+            d.a = f.a;
+            d.b = f.b;
+            d.rot = f.rot;
+            d.cx = f.cx - zx;
+            d.cy = f.cy - zy;
+            d.clockwise = f.clockwise;
+            break;
+        default:
+            d.type = VECT_UNIDENTIFIED;
+            break;
+    }
+    // One Seg, as fresh, carrying the number and an elliptic arc's angles.
+    const bool earc = f.type == VECT_EARC && f.segs;
+    const double startAngle = earc ? segs->startAngle : 0, endAngle = earc ? segs->endAngle : 0;
+    if (segs->next && segs->next != segs) {
+        Seg* rest = segs->next;
+        segs->prev->next = rest;  // cut the first Seg out of the ring, free the others
+        rest->prev = segs->prev;
+        segs->prev = segs->next = segs;
+        Plotvane_DeleteChain(rest);
+    }
+    *segs = Seg{};
+    segs->prev = segs->next = segs;
+    segs->type = ITEM_SEG;
+    segs->number = number;
+    segs->startAngle = startAngle;
+    segs->endAngle = endAngle;
+    d.segs = segs;
+    f = d;
+}
+
 bool apart(Point p, Point q) {
     return q.x - p.x > 0.001 || p.x - q.x > 0.001 || q.y - p.y > 0.001 || p.y - q.y > 0.001;
 }
@@ -481,7 +570,8 @@ void jumpToEveryStart(CDezavaduvuDoc& doc) {
     });
 }
 
-void convertToDocument(CDezavaduvuDoc& doc) {
+// With `move` the import figures are moved over instead of copied, and importGroups ends empty.
+void convertToDocument(CDezavaduvuDoc& doc, bool move) {
     DrawingState& dr = drawing();
     Plotvane_DeleteChain(doc.groups);
     doc.groups = Plotvane_NewVectGroup();
@@ -492,7 +582,7 @@ void convertToDocument(CDezavaduvuDoc& doc) {
 
     VectGroup* first = doc.groups;
     VectGroup* last = nullptr;
-    walkRing(doc.importGroups, [&](const VectGroup& ig) {
+    walkRing(doc.importGroups, [&](VectGroup& ig) {
         VectGroup* dg = first;
         if (last) {
             dg = Plotvane_NewVectGroup();
@@ -500,6 +590,12 @@ void convertToDocument(CDezavaduvuDoc& doc) {
         }
         last = dg;
         dg->number = ig.number;
+        if (move) {
+            forEachMember(ig.vects, [&](Vect& f) { convertInPlace(f, zx, zy); });
+            dg->vects = ig.vects;
+            ig.vects = nullptr;
+            return;
+        }
         Vect* head = nullptr;
         Vect* cur = nullptr;
         forEachMember(ig.vects, [&](const Vect& f) {
@@ -517,6 +613,10 @@ void convertToDocument(CDezavaduvuDoc& doc) {
     });
     // Walks of the drawing start at groups.next, so the group converted first comes last.
     doc.groups = first;
+    if (move) {
+        Plotvane_DeleteChain(doc.importGroups);
+        doc.importGroups = Plotvane_NewVectGroup();
+    }
     jumpToEveryStart(doc);
 }
 
@@ -599,6 +699,8 @@ bool importKindOf(const std::string& path, ImportKind& kind) {
 
 bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
                  const cad::ImportReport& report, Ui& ui) {
+    const bool final = doc.finalImport;
+    doc.finalImport = false;
     if (!items) {
         // The file is read before anything is reset, so a file that yields nothing leaves the
         // drawing as it was.
@@ -667,14 +769,26 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         ++st.groupCount;
     });
     if (dxf) ++st.groupCount;
-    convertToDocument(doc);
     // What is left of the library's result (its groups and items, the points being given back
-    // already) is not read again.
+    // already) is not read again: it goes before the drawing is built.
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = nullptr;
-    // Every number was checked on the way in, so the text can always be written.
-    if (!writePvn(doc)) ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+    convertToDocument(doc, final);
+    // Every number was checked on the way in, so the text can always be written; should it fail
+    // all the same, the document keeps no text that belongs to another drawing. A last import
+    // leaves the text to its caller.
+    if (!final && !writePvn(doc)) {
+        doc.text.clear();
+        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+    }
     if (report.anySkipped()) ui.messageBox(skippedText(report), Buttons::Ok);
+    return true;
+}
+
+bool refuseSpecialFile(const std::string& path, Ui& ui) {
+    if (!isSpecialFile(path)) return false;
+    ui.messageBox(say("打开文件失败", "Failed to open file") + ("\n" + specialFileReason(path)),
+                  Buttons::Ok);
     return true;
 }
 
@@ -709,6 +823,9 @@ bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const Impo
         ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
+    // A pipe or a device would hold the reading up for ever, or feed it without end; it is
+    // refused before the unit dialog and before anything changes.
+    if (refuseSpecialFile(path, ui)) return false;
     if (formatOfPath(path)->units == FileFormat::Units::PlotUnit) askPlotUnit(ui);
     DrawingState& dr = drawing();
     std::string previous = dr.sourcePath;

@@ -40,6 +40,11 @@ bool importKindOf(const std::string& path, ImportKind& kind);
 bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
                  const cad::ImportReport& report, Ui& ui);
 
+// Tells the user "Failed to open file" with the reason on the next line and answers true when
+// `path` is a folder, a pipe or a device (isSpecialFile): the open and the import refuse it
+// before anything changes.
+bool refuseSpecialFile(const std::string& path, Ui& ui);
+
 // Reads `path` with `reader` (the library when empty) and imports it as `kind`.
 bool importFile(CDezavaduvuDoc& doc, ImportKind kind, const std::string& path, Ui& ui,
                 const ImportReader& reader = {});

@@ -40,6 +40,7 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
       eligible_(cands_.size(), 0),
       pos_(cands_.size(), -1) {
     const int n = size();
+    points_.reserve(cands_.size());
     for (int i = 0; i < n; ++i) {
         if (std::isfinite(cands_[i].sx) && std::isfinite(cands_[i].sy)) {
             points_.push_back({cands_[i].sx, cands_[i].sy, i, false});

@@ -15,6 +15,10 @@ namespace pv {
 // stay as they were (the caller tells the user, outOfRangeMessage()).
 bool writePvn(CDezavaduvuDoc& doc);
 
+// The same text into `text` alone (the document and docText untouched); false, and `text` as it
+// was, for a drawing holding a number that is not finite.
+bool writePvnText(const CDezavaduvuDoc& doc, std::string& text);
+
 // Reads a pvn text into `doc` (rebuilding importGroups and groups, the extents, zeroX/zeroY and
 // the four motion texts). On failure tells the user through `ui`, empties the document text,
 // docText and savedText and returns false.

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/settings.h"
+#include "cad/bulk_memory.h"
 #include "document/model.h"
 #include "document/pvn.h"
 #include "document/state.h"
@@ -17,22 +19,29 @@ namespace pv {
 
 namespace {
 
-// Growing output buffer with cheap appends. Its memory is never zero-filled, and it starts as
-// large as the text written last time: a large drawing's text is written after every change.
+// Output buffer with cheap appends. The text is written in blocks and put together once, at its
+// exact length, at the end: a large drawing's text is then held once and a block over, never
+// twice or with room to spare, and its memory is taken from the system in one step rather than
+// page by page.
 class Out {
 public:
-    explicit Out(std::size_t hint)
-        : cap_(std::max<std::size_t>(hint + hint / 8, 1 << 16)), buf_(new char[cap_]) {}
+    Out() { newBlock(); }
 
     void raw(std::string_view s) {
-        reserve(s.size());
-        std::memcpy(buf_.get() + len_, s.data(), s.size());
+        while (s.size() > kBlock - len_) {
+            const std::size_t part = kBlock - len_;
+            std::memcpy(block_.get() + len_, s.data(), part);
+            len_ = kBlock;
+            s.remove_prefix(part);
+            nextBlock();
+        }
+        std::memcpy(block_.get() + len_, s.data(), s.size());
         len_ += s.size();
     }
     void num(double v) {
         if (!std::isfinite(v)) bad_ = true;
-        reserve(32);
-        char* p = buf_.get() + len_;
+        room(32);
+        char* p = block_.get() + len_;
         char* end = formatFixed(p, v, 2);
         if (end) {
             len_ += static_cast<std::size_t>(end - p);
@@ -43,8 +52,8 @@ public:
         raw(rare);
     }
     void integer(std::int32_t v) {
-        reserve(16);
-        char* p = buf_.get() + len_;
+        room(16);
+        char* p = block_.get() + len_;
         len_ += static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - p);
     }
     void point(std::string_view key, double x, double y) {
@@ -55,25 +64,49 @@ public:
     }
     // True when a number was not finite: such a text could never be read back.
     bool bad() const { return bad_; }
-    // Puts the text into `out`, reusing its memory when it is large enough.
-    void take(std::string& out) const { out.assign(buf_.get(), len_); }
+    // Puts the text together into `out`, giving back each block once it is copied.
+    void take(std::string& out) {
+        std::size_t total = len_;
+        for (const Block& b : full_) total += b.len;
+        std::string text;
+        text.reserve(total);
+        cad::prefault(text.data(), total);
+        for (Block& b : full_) {
+            text.append(b.data.get(), b.len);
+            b.data.reset();
+        }
+        full_.clear();
+        text.append(block_.get(), len_);
+        len_ = 0;
+        out = std::move(text);
+    }
 
 private:
-    void reserve(std::size_t n) {
-        if (len_ + n <= cap_) return;
-        const std::size_t cap = std::max(cap_ * 2, len_ + n);
-        std::unique_ptr<char[]> bigger(new char[cap]);
-        std::memcpy(bigger.get(), buf_.get(), len_);
-        buf_ = std::move(bigger);
-        cap_ = cap;
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t len;
+    };
+    // Makes sure `n` more bytes fit the current block.
+    void room(std::size_t n) {
+        if (len_ + n > kBlock) nextBlock();
     }
-    std::size_t cap_;
-    std::unique_ptr<char[]> buf_;
+    void nextBlock() {
+        full_.push_back(Block{std::move(block_), len_});
+        newBlock();
+    }
+    void newBlock() {
+        block_.reset(new char[kBlock]);
+        cad::prefault(block_.get(), kBlock);
+        len_ = 0;
+    }
+    std::unique_ptr<char[]> block_;
     std::size_t len_ = 0;
+    std::vector<Block> full_;
     bool bad_ = false;
 };
 
-void writeFigure(Out& o, Vect& v) {
+void writeFigure(Out& o, const Vect& v) {
     switch (v.type) {
         case VECT_LINE:
             if (v.pathFlag == PATH_EMPTY) {
@@ -142,8 +175,8 @@ void writeFigure(Out& o, Vect& v) {
 
 }  // namespace
 
-bool writePvn(CDezavaduvuDoc& doc) {
-    Out o(doc.text.size());
+bool writePvnText(const CDezavaduvuDoc& doc, std::string& text) {
+    Out o;
     o.raw("[FILE]");
     const Settings& s = settings();
     if (!s.baseText.empty() && !s.speedText.empty() && !s.accelText.empty() &&
@@ -162,15 +195,24 @@ bool writePvn(CDezavaduvuDoc& doc) {
     if (doc.groups) {
         VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
         int number = 0;
-        forEachMember(first, [&](VectGroup& g) {
+        forEachMember(first, [&](const VectGroup& g) {
             o.raw("\r\n[COVERAGE]\r\n NUM ");
             o.integer(number++);
-            forEachMember(g.vects, [&](Vect& v) { writeFigure(o, v); });
+            forEachMember(g.vects, [&](const Vect& v) { writeFigure(o, v); });
         });
     }
     if (o.bad()) return false;
-    o.take(doc.text);
-    drawing().docText = doc.text;
+    o.take(text);
+    return true;
+}
+
+bool writePvn(CDezavaduvuDoc& doc) {
+    if (!writePvnText(doc, doc.text)) return false;
+    std::string copy;
+    copy.reserve(doc.text.size());
+    cad::prefault(copy.data(), doc.text.size());
+    copy = doc.text;
+    drawing().docText = std::move(copy);
     return true;
 }
 

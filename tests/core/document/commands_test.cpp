@@ -1,11 +1,13 @@
 #include "document/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "app/runstate.h"
 #include "app/settings.h"
+#include "document/import.h"
 #include "document/state.h"
 #include "generate/binformat.h"
 #include "support/fakes.h"
@@ -113,6 +115,33 @@ TEST_F(DocumentCommands, RefusedOpenAdoptsNothing) {
     settings().chinese = true;
     EXPECT_FALSE(session.openFile(dir.file("c.txt")));
     EXPECT_EQ(ui.messages.back().text, "打开文件失败");
+}
+
+// A pipe or a folder where a drawing is expected is refused at once, by the open and by the
+// import alike (before the PLT unit dialog), and the drawing stays as it was. Reading a pipe
+// would wait for a writer that never comes.
+TEST_F(DocumentCommands, OpenAndImportRefuseAPipeOrAFolder) {
+    writeFile(dir.file("a.pvn"), kDrawing);
+    ASSERT_TRUE(session.openFile(dir.file("a.pvn")));
+    const std::string text = drawing().docText;
+    for (const char* name : {"pipe.pvn", "pipe.dxf", "pipe.plt", "pipe.ai"})
+        ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.pvn").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.dxf").c_str(), 0700), 0);
+    for (const char* name :
+         {"pipe.pvn", "folder.pvn", "pipe.dxf", "pipe.plt", "pipe.ai", "folder.dxf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ui.messages.clear();
+        ui.dialogNames.clear();
+        const bool opened = std::string(name).ends_with(".pvn");
+        EXPECT_FALSE(opened ? session.openFile(path) : importPath(session.viewDoc, path, ui));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Failed to open file\n" + path + ": not a regular file");
+        EXPECT_TRUE(ui.dialogNames.empty());
+        EXPECT_EQ(session.documentPath, dir.file("a.pvn"));
+        EXPECT_EQ(drawing().docText, text);
+    }
 }
 
 TEST_F(DocumentCommands, OpenOfABadDrawingLeavesAnUntitledEmptyDocument) {

@@ -1,0 +1,14 @@
+// Memory that a large drawing fills at once.
+#pragma once
+
+#include <cstddef>
+
+namespace cad {
+
+// Asks the system to back [p, p + bytes) with memory now, in large pages where it can. A large
+// drawing fills hundreds of megabytes in one go, and taking them from the system page by page,
+// as each is first touched, costs more time than filling them. Only whole pages inside the range
+// are affected; nothing happens (and nothing goes wrong) where the system cannot do it.
+void prefault(void* p, std::size_t bytes);
+
+}  // namespace cad
