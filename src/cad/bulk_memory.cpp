@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -23,6 +24,38 @@ void prefault(void* p, std::size_t bytes) {
     ::madvise(at, len, MADV_HUGEPAGE);
 #endif
     ::madvise(at, len, MADV_POPULATE_WRITE);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLOTVANE_BULK_MAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLOTVANE_BULK_MAP 0
+#endif
+#endif
+#ifndef PLOTVANE_BULK_MAP
+#define PLOTVANE_BULK_MAP 1
+#endif
+
+char* bulkAllocate(std::size_t bytes) {
+#if PLOTVANE_BULK_MAP
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    prefault(p, bytes);
+    return static_cast<char*>(p);
+#else
+    return new (std::nothrow) char[bytes];
+#endif
+}
+
+void bulkFree(char* block, std::size_t bytes) {
+    if (!block) return;
+#if PLOTVANE_BULK_MAP
+    ::munmap(block, bytes);
+#else
+    (void)bytes;
+    delete[] block;
+#endif
 }
 
 }  // namespace cad

@@ -867,8 +867,9 @@ VectGroup* Reader::run() {
 
     active_.assign(blocks_.size(), 0);
     blockCost_.assign(blocks_.size(), -1);
-    // What the entities read hold is taken from the items' budget.
-    sink_.setBudget(itemBudget(tags_.size()) - std::min(itemBudget(tags_.size()), stored()));
+    // The entities read are given back before the drawing is built, and the items' charges are
+    // what they cost once built (read_limits.h): the whole budget is theirs.
+    sink_.setBudget(itemBudget(tags_.size()));
     expand(model_, Xform{}, -1, 0);
     long long cut = addCost(addCost(cut_, notStored_), sink_.cut());
     if (cut > 0) report_.skip("entities beyond the size limit", cut);

@@ -135,6 +135,28 @@ void copySegs(Vect* v, const Seg* from, F&& fill) {
     v->segs = head;
 }
 
+// Moves the library item's Segs into `v` in place of its one fresh Seg, as copySegs would have
+// filled fresh ones: each passes through `fill(target, source)` with every other field as a
+// fresh Seg has it, and the first keeps the number `v`'s Seg carried. A large item (a stroke of
+// millions of points) is then never held twice.
+template <class F>
+void adoptSegs(Vect* v, Vect& item, F&& fill) {
+    Seg* moved = item.segs;
+    item.segs = nullptr;
+    if (!moved) return;
+    const std::int32_t number = v->segs ? v->segs->number : 0;
+    forEachMember(moved, [&](Seg& t) {
+        const Seg source = t;
+        t.type = ITEM_SEG;
+        t.number = 0;
+        t.startX = t.startY = t.startAngle = t.endX = t.endY = t.endAngle = 0;
+        fill(t, source);
+    });
+    moved->number = number;
+    Plotvane_DeleteChain(v->segs);
+    v->segs = moved;
+}
+
 void copyPoints(Seg& t, const Seg& s) {
     t.startX = s.startX;
     t.startY = s.startY;
@@ -149,14 +171,6 @@ void setEllipse(Vect& v, const Vect& item, const Box& box) {
     v.cx = box.left + v.a;
     v.cy = box.bottom + v.b;
     v.rot = modelRotation(item.rot);
-}
-
-// A library item's points are read once, when the item is placed. Giving them back right away
-// keeps a large drawing from being held three times over (library, import rings, drawing), and
-// the import rings built next reuse their memory.
-void releasePoints(Vect& item) {
-    Plotvane_DeleteChain(item.segs);
-    item.segs = nullptr;
 }
 
 // ---- DXF ----
@@ -229,14 +243,14 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
 }
 
 // Fills `v` with a DXF library item converted into the program's codes.
-void convertDxfItem(Vect& v, const Vect& item) {
+void convertDxfItem(Vect& v, Vect& item) {
     const Box box = boxOf(item);
     switch (Plotvane_GetItemType(&item)) {
         case VECT_LINE:
         case VECT_BEZIER:
             v.type = Plotvane_GetItemType(&item) == VECT_LINE ? VECT_LINE : VECT_BEZIER;
             v.pathFlag = PATH_CUT;
-            copySegs(&v, item.segs, copyPoints);
+            adoptSegs(&v, item, copyPoints);
             break;
         case VECT_CIRC:
             v.type = VECT_CIRC;
@@ -360,7 +374,7 @@ void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale, b
         Vect* v = builder.take(isNew);
         v->type = kind;
         v->pathFlag = PATH_CUT;
-        copySegs(v, item.segs, [&](Seg& t, const Seg& s) {
+        adoptSegs(v, item, [&](Seg& t, const Seg& s) {
             t.startX = scale(s.startX);
             t.startY = scale(s.startY);
             t.endX = scale(s.endX);
@@ -369,7 +383,6 @@ void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale, b
             st.placeX = t.endX;
             st.placeY = t.endY;
         });
-        releasePoints(item);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/settings.h"
@@ -83,8 +84,12 @@ public:
 
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    struct Free {
+        void operator()(char* p) const { cad::bulkFree(p, kBlock); }
+    };
+    using Memory = std::unique_ptr<char[], Free>;
     struct Block {
-        std::unique_ptr<char[]> data;
+        Memory data;
         std::size_t len;
     };
     // Makes sure `n` more bytes fit the current block.
@@ -96,11 +101,11 @@ private:
         newBlock();
     }
     void newBlock() {
-        block_.reset(new char[kBlock]);
-        cad::prefault(block_.get(), kBlock);
+        block_.reset(cad::bulkAllocate(kBlock));
+        if (!block_) throw std::bad_alloc();
         len_ = 0;
     }
-    std::unique_ptr<char[]> block_;
+    Memory block_;
     std::size_t len_ = 0;
     std::vector<Block> full_;
     bool bad_ = false;

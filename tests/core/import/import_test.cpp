@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "core/import/items.h"
 #include "document/model.h"
+#include "document/pvn.h"
 #include "document/state.h"
 #include "support/fakes.h"
 
@@ -587,6 +588,74 @@ TEST_F(ImportTest, ImportCommand) {
     EXPECT_EQ(importFilterText(),
               "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
               "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||");
+}
+
+}  // namespace
+}  // namespace pv
+
+namespace pv {
+namespace {
+
+// Every field the drawing's records hold, group by group as the writer walks them.
+std::vector<double> recordFields(VectGroup* groups) {
+    std::vector<double> out;
+    forEachMember(groups->next, [&](VectGroup& g) {
+        out.push_back(g.number);
+        forEachMember(g.vects, [&](Vect& v) {
+            for (double d : {double(v.type), double(v.clockwise), double(v.pathFlag), v.a, v.b,
+                             v.rot, v.cx, v.cy, v.r})
+                out.push_back(d);
+            out.push_back(Plotvane_ItemGetListNum(v.segs));
+            forEachMember(v.segs, [&](Seg& s) {
+                for (double d : {double(s.type), double(s.number), s.startX, s.startY,
+                                 s.startAngle, s.endX, s.endY, s.endAngle})
+                    out.push_back(d);
+            });
+        });
+    });
+    return out;
+}
+
+// An import that is the last (the command line's last input) moves its figures instead of
+// copying them and leaves the text to its caller; the drawing comes out exactly the same, for
+// every kind of figure, a bare item and a chain of Bezier points included.
+TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
+    auto items = [] {
+        Vect* bare = libOfType(VECT_LINE);
+        return libGroups({{libPath({{0, 0}, {10, 5}, {20, 0}}), libCircle(30, 30, 4),
+                           libArc(-10, 5, 3, 30, 200), libEllipse(5, -20, 6, 2, 30),
+                           libEarc(40, -5, 8, 3, 10, 20, 250),
+                           libPath({{50, 0}, {51, 1}, {52, 1}, {53, 0}}, VECT_BEZIER), bare},
+                          {libPath({{7, 7}, {8, 9}}), libCircle(-30, -30, 1)}});
+    };
+    for (ImportKind kind : {ImportKind::Dxf, ImportKind::Plt, ImportKind::Ai}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FakeUi ui;
+        std::vector<double> copied, moved;
+        std::string copiedText, movedText;
+        for (bool final : {false, true}) {
+            test::resetGlobals();
+            settings().chinese = false;
+            drawing().docText = "before";
+            CDezavaduvuDoc doc;
+            doc.finalImport = final;
+            FakeReader r{items};
+            ASSERT_TRUE(importFile(doc, kind, "a", ui, r.reader()));
+            EXPECT_FALSE(doc.finalImport);
+            (final ? moved : copied) = recordFields(doc.groups);
+            ASSERT_TRUE(writePvnText(doc, final ? movedText : copiedText));
+            if (final) {
+                EXPECT_EQ(figures(doc.importGroups).size(), 0u);
+                EXPECT_EQ(doc.text, "");
+                EXPECT_EQ(drawing().docText, "before");
+            } else {
+                EXPECT_EQ(doc.text, copiedText);
+                EXPECT_EQ(drawing().docText, copiedText);
+            }
+        }
+        EXPECT_EQ(moved, copied);
+        EXPECT_EQ(movedText, copiedText);
+    }
 }
 
 }  // namespace

@@ -11,4 +11,11 @@ namespace cad {
 // are affected; nothing happens (and nothing goes wrong) where the system cannot do it.
 void prefault(void* p, std::size_t bytes);
 
+// A block of `bytes` straight from the system, filled at once, and its return: freeing it gives
+// the memory back at once, where a freed block of the general allocator stays with the program.
+// Null when the system has none. (The sanitizer builds use the general allocator, which they
+// watch.)
+char* bulkAllocate(std::size_t bytes);
+void bulkFree(char* block, std::size_t bytes);
+
 }  // namespace cad
