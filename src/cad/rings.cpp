@@ -1,11 +1,11 @@
+#include "cad/records.h"
+
+#include "cad/bulk_memory.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
-
-#include "cad/bulk_memory.h"
-#include "cad/records.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ private:
         Slot* freeList = nullptr;
         std::size_t bump = 0;  // slots below it have been handed out since the chunk was empty
         std::size_t live = 0;
-        bool listed = false;  // in withRoom_
+        bool listed = false;   // in withRoom_
     };
     // One large page: a chunk filled at once is then taken from the system in one step.
     static constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
@@ -188,9 +188,7 @@ void freeRing(T* item, F freeOne) {
     }
 }
 
-void freeSeg(Seg* s) {
-    freeRecord(s);
-}
+void freeSeg(Seg* s) { freeRecord(s); }
 void freeVect(Vect* v) {
     freeRing(v->segs, freeSeg);
     freeRecord(v);
@@ -215,10 +213,7 @@ Seg* copySegs(const Seg* src) {
     do {
         Seg* c = makeRecord(*s);
         c->prev = c->next = c;
-        if (!first)
-            first = c;
-        else
-            linkAfter(last, c);
+        if (!first) first = c; else linkAfter(last, c);
         last = c;
         s = s->next;
     } while (s && s != src);
@@ -234,10 +229,7 @@ Vect* copyVects(const Vect* src) {
         Vect* c = makeRecord(*v);
         c->prev = c->next = c;
         c->segs = copySegs(v->segs);
-        if (!first)
-            first = c;
-        else
-            linkAfter(last, c);
+        if (!first) first = c; else linkAfter(last, c);
         last = c;
         v = v->next;
     } while (v && v != src);
@@ -246,9 +238,7 @@ Vect* copyVects(const Vect* src) {
 
 }  // namespace
 
-Graph* Plotvane_NewGraph() {
-    return new Graph{};
-}
+Graph* Plotvane_NewGraph() { return new Graph{}; }
 
 VectGroup* Plotvane_NewVectGroup() {
     VectGroup* g = fresh<VectGroup>();
@@ -256,9 +246,7 @@ VectGroup* Plotvane_NewVectGroup() {
     return g;
 }
 
-Vect* Plotvane_NewVect() {
-    return fresh<Vect>();
-}
+Vect* Plotvane_NewVect() { return fresh<Vect>(); }
 
 Seg* Plotvane_NewSeg() {
     Seg* s = fresh<Seg>();
@@ -266,24 +254,12 @@ Seg* Plotvane_NewSeg() {
     return s;
 }
 
-void Plotvane_ItemInsertAfter(VectGroup* at, VectGroup* item) {
-    linkAfter(at, item);
-}
-void Plotvane_ItemInsertAfter(Vect* at, Vect* item) {
-    linkAfter(at, item);
-}
-void Plotvane_ItemInsertAfter(Seg* at, Seg* item) {
-    linkAfter(at, item);
-}
-void Plotvane_ItemInsertBefore(VectGroup* at, VectGroup* item) {
-    linkBefore(at, item);
-}
-void Plotvane_ItemInsertBefore(Vect* at, Vect* item) {
-    linkBefore(at, item);
-}
-void Plotvane_ItemInsertBefore(Seg* at, Seg* item) {
-    linkBefore(at, item);
-}
+void Plotvane_ItemInsertAfter(VectGroup* at, VectGroup* item) { linkAfter(at, item); }
+void Plotvane_ItemInsertAfter(Vect* at, Vect* item) { linkAfter(at, item); }
+void Plotvane_ItemInsertAfter(Seg* at, Seg* item) { linkAfter(at, item); }
+void Plotvane_ItemInsertBefore(VectGroup* at, VectGroup* item) { linkBefore(at, item); }
+void Plotvane_ItemInsertBefore(Vect* at, Vect* item) { linkBefore(at, item); }
+void Plotvane_ItemInsertBefore(Seg* at, Seg* item) { linkBefore(at, item); }
 
 void Plotvane_ItemDelete(VectGroup* item) {
     if (!item) return;
@@ -306,25 +282,13 @@ void Plotvane_DeleteChain(Graph* graph) {
     freeRing(graph->groups, freeGroup);
     delete graph;
 }
-void Plotvane_DeleteChain(VectGroup* item) {
-    freeRing(item, freeGroup);
-}
-void Plotvane_DeleteChain(Vect* item) {
-    freeRing(item, freeVect);
-}
-void Plotvane_DeleteChain(Seg* item) {
-    freeRing(item, freeSeg);
-}
+void Plotvane_DeleteChain(VectGroup* item) { freeRing(item, freeGroup); }
+void Plotvane_DeleteChain(Vect* item) { freeRing(item, freeVect); }
+void Plotvane_DeleteChain(Seg* item) { freeRing(item, freeSeg); }
 
-int Plotvane_ItemGetListNum(const VectGroup* item) {
-    return countRing(item);
-}
-int Plotvane_ItemGetListNum(const Vect* item) {
-    return countRing(item);
-}
-int Plotvane_ItemGetListNum(const Seg* item) {
-    return countRing(item);
-}
+int Plotvane_ItemGetListNum(const VectGroup* item) { return countRing(item); }
+int Plotvane_ItemGetListNum(const Vect* item) { return countRing(item); }
+int Plotvane_ItemGetListNum(const Seg* item) { return countRing(item); }
 
 VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
     if (!dest) return nullptr;
@@ -337,10 +301,7 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
         VectGroup* c = makeRecord(*g);
         c->prev = c->next = c;
         c->vects = copyVects(g->vects);
-        if (!first)
-            first = c;
-        else
-            linkAfter(last, c);
+        if (!first) first = c; else linkAfter(last, c);
         last = c;
         g = g->next;
     } while (g && g != source);
@@ -364,6 +325,4 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
     return dest;
 }
 
-std::int32_t Plotvane_GetItemType(const Vect* item) {
-    return item ? item->type : 0;
-}
+std::int32_t Plotvane_GetItemType(const Vect* item) { return item ? item->type : 0; }

@@ -36,13 +36,13 @@ struct DrawingState {
 DrawingState& drawing();
 
 struct ImportState {
-    int groupCount = 0;             // groups loaded; 0 when nothing is loaded
-    int groupNumber = 0;            // last DXF group number given
-    int orderPasses = 0;            // completed nearest-neighbour picks
+    int groupCount = 0;     // groups loaded; 0 when nothing is loaded
+    int groupNumber = 0;    // last DXF group number given
+    int orderPasses = 0;    // completed nearest-neighbour picks
     double orderX = 0, orderY = 0;  // DXF: end of the last figure placed
     double placeX = 0, placeY = 0;  // DXF: start of the figure being placed; PLT/AI: last end
-    int figureCount = 0;            // figures placed in the current group
-    int importFilter = 0;           // filter last chosen in the import dialog (0..3)
+    int figureCount = 0;    // figures placed in the current group
+    int importFilter = 0;   // filter last chosen in the import dialog (0..3)
 
     void reset() { *this = ImportState{}; }
 };
