@@ -22,7 +22,7 @@ for run in 1 2 3; do
     runs="$runs$(tail -n1 "$dir/time")
 "
 done
-/usr/bin/time -f '%e %U %S' -o "$dir/ez" python3 -c 'import ezdxf, sys; ezdxf.readfile(sys.argv[1])' "$dxf" || exit 2
+/usr/bin/time -f '%e %U %S' -o "$dir/ez" /usr/bin/python3 -c 'import ezdxf, sys; ezdxf.readfile(sys.argv[1])' "$dxf" || exit 2
 printf '%s' "$runs" | awk -v bytes="$bytes" -v ez="$(tail -n1 "$dir/ez")" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
     { w = $1; c = $2 + $3; if (NR == 1 || w < bw) bw = w; if (NR == 1 || c < bc) bc = c; if ($4 > pk) pk = $4 }
     END {
