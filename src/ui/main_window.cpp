@@ -30,6 +30,7 @@
 #include "document/state.h"
 #include "drawing_view.h"
 #include "job_runner.h"
+#include "link_host.h"
 #include "output_windows.h"
 #include "resources.h"
 
@@ -88,6 +89,13 @@ MainWindow::MainWindow() : ui_(this, this) {
         view_->update();
     });
 
+    // Link calls run on a worker of their own; the poll timer lives with them.
+    link_ = std::make_unique<QtLinkHost>(ui_, this);
+    link_->poll = [this] { app_->pollLink(); };
+    app_->setLinkHost(link_.get());
+    connect(link_.get(), &QtLinkHost::started, this, &MainWindow::refreshActions);
+    connect(link_.get(), &QtLinkHost::finished, this, &MainWindow::refreshActions);
+
     view_ = new DrawingView(this);
     view_->setView(&app_->view());
     setCentralWidget(view_);
@@ -121,7 +129,11 @@ MainWindow::MainWindow() : ui_(this, this) {
     refreshActions();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The link goes first: its worker may still report to the window.
+    app_->setLinkHost(nullptr);
+    link_.reset();
+}
 
 bool MainWindow::startUp(const std::string& fileArgument) {
     const bool ok = app_->startUp(fileArgument);

@@ -26,6 +26,7 @@ namespace pv::ui {
 class DrawingView;
 class OutputWindowsUi;
 class QtJobRunner;
+class QtLinkHost;
 
 class MainWindow : public QMainWindow, public UiHost {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     QToolBar* toolBar() const { return toolBar_; }
     QtJobRunner& jobs() { return *jobs_; }
     OutputWindowsUi& outputWindows() { return *outputs_; }
+    QtLinkHost& link() { return *link_; }
     QLabel* statusPane(int pane) const;
     // Runs a command as its menu item, key or button does. False when it is unknown or disabled.
     bool runCommand(int command);
@@ -73,6 +75,7 @@ private:
     QtUi ui_;
     std::unique_ptr<CDezavaduvuApp> app_;
     std::unique_ptr<QtJobRunner> jobs_;
+    std::unique_ptr<QtLinkHost> link_;
     DrawingView* view_ = nullptr;
     OutputWindowsUi* outputs_ = nullptr;
     QToolBar* toolBar_ = nullptr;

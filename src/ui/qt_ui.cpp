@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 #include "document/order_dialog.h"
 #include "generate/binformat.h"
 #include "generate/settings_dialog.h"
+#include "link/dialogs.h"
+#include "link_dialogs.h"
 #include "order_dialog.h"
 #include "output_windows.h"
 #include "view/origin_dialog.h"
@@ -180,6 +183,25 @@ bool QtUi::runDialog(CBinNameDlg& m) {
 }
 bool QtUi::runDialog(COrder& m) {
     return runModal<OrderDialog>(parent_, m);
+}
+
+bool QtUi::runDialog(Connect& m) {
+    return runModal<ConnectDialog>(parent_, m);
+}
+bool QtUi::runDialog(CSend& m) {
+    // The dialog centres itself on the view, the main window's central widget.
+    auto* main = qobject_cast<QMainWindow*>(parent_.data());
+    SendDialog dialog(m, parent_, main ? main->centralWidget() : nullptr);
+    return dialog.exec() == QDialog::Accepted;
+}
+bool QtUi::runDialog(CQrjNameDlg& m) {
+    return runModal<QrjNameDialog>(parent_, m);
+}
+bool QtUi::runDialog(CChangeNum& m) {
+    return runModal<BlockNumberDialog>(parent_, m);
+}
+bool QtUi::runDialog(CSendToTable& m) {
+    return runModal<TableExportDialog>(parent_, m);
 }
 
 }  // namespace pv::ui

@@ -44,13 +44,12 @@ public:
     bool runDialog(CSetBinDlg& model) override;
     bool runDialog(CBinDlgEdit& model) override;
     bool runDialog(CBinNameDlg& model) override;
-    // The controller link's dialogs have no window yet: they answer Cancel.
-    bool runDialog(Connect&) override { return false; }
-    bool runDialog(CSend&) override { return false; }
-    bool runDialog(CQrjNameDlg&) override { return false; }
-    bool runDialog(CChangeNum&) override { return false; }
-    bool runDialog(CSendToTable&) override { return false; }
     bool runDialog(COrder& model) override;
+    bool runDialog(Connect& model) override;
+    bool runDialog(CSend& model) override;
+    bool runDialog(CQrjNameDlg& model) override;
+    bool runDialog(CChangeNum& model) override;
+    bool runDialog(CSendToTable& model) override;
     void requestRepaint() override;
 
     QWidget* parentWidget() const { return parent_; }

@@ -3,6 +3,7 @@
 // front end only shows and edits them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,20 @@ public:
     static constexpr int kQbxId = 1040, kQrjId = 1081, kBinId = 1041;
     std::string dialogName() const override { return "SEND"; }
     bool isQbx = true, isBin = false, isQrj = false;
-    // The radio handlers: exactly one flag is set.
-    void chooseQbx() { isQbx = true, isQrj = isBin = false; }
-    void chooseQrj() { isQrj = true, isQbx = isBin = false; }
-    void chooseBin() { isBin = true, isQbx = isQrj = false; }
+    // The radio handlers: exactly one flag is set, then `chosen` hears of the radio (the
+    // download shows the output window of the kind).
+    void chooseQbx() { choose(kQbxId); }
+    void chooseQrj() { choose(kQrjId); }
+    void chooseBin() { choose(kBinId); }
+    std::function<void(int radio)> chosen;
+
+private:
+    void choose(int radio) {
+        isQbx = radio == kQbxId;
+        isQrj = radio == kQrjId;
+        isBin = radio == kBinId;
+        if (chosen) chosen(radio);
+    }
 };
 
 // "请输入qrj在控制器中的文件名": the name in edit 1046.

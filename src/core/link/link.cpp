@@ -38,7 +38,8 @@ std::string linkLostText() {
 }
 
 // Runs link work with the busy flag set, so that other link commands and the poll wait.
-void runLinkWork(LinkHost& host, std::function<int()> work, std::function<void(int)> done) {
+void runLinkWork(LinkHost& host, LinkActivity what, std::function<int()> work,
+                 std::function<void(int)> done) {
     linkState().busy = true;
     auto reporting = [&host, work = std::move(work)] {
         controller::setTransferProgress(
@@ -47,13 +48,29 @@ void runLinkWork(LinkHost& host, std::function<int()> work, std::function<void(i
         controller::setTransferProgress({});
         return r;
     };
-    host.run(std::move(reporting), [done = std::move(done)](int r) {
+    host.run(what, std::move(reporting), [done = std::move(done)](int r) {
         linkState().busy = false;
         done(r);
     });
 }
 
 }  // namespace
+
+std::string linkActivityText(LinkActivity what) {
+    switch (what) {
+        case LinkActivity::Search:
+            return say("正在查找控制器...", "Searching for controllers...");
+        case LinkActivity::Open:
+            return say("正在连接控制器...", "Connecting to the controller...");
+        case LinkActivity::Poll:
+            return say("正在检查连接...", "Checking the link...");
+        case LinkActivity::Download:
+            return say("正在下载到控制器...", "Downloading to the controller...");
+        case LinkActivity::Table:
+            return say("正在导出到Table...", "Exporting to the Table...");
+    }
+    return {};
+}
 
 std::string storedSearchList() {
     SettingsStore store(settingsStorePath());
@@ -94,7 +111,7 @@ void connectCommand(Ui& ui, LinkHost& host) {
     controller::setSearchList(storedSearchList());
     auto found = std::make_shared<std::string>();
     runLinkWork(
-        host,
+        host, LinkActivity::Search,
         [found] {
             std::vector<char> buf(10240, '\0');
             int r = Tarn_SearchEthlist(buf.data(), int(buf.size()), 100);
@@ -115,7 +132,8 @@ void connectCommand(Ui& ui, LinkHost& host) {
             ls.controllerIp = dlg.address;
             auto handle = std::make_shared<std::uintptr_t>(0);
             runLinkWork(
-                host, [ip = dlg.address, handle] { return Tarn_OpenEth(ip.c_str(), handle.get()); },
+                host, LinkActivity::Open,
+                [ip = dlg.address, handle] { return Tarn_OpenEth(ip.c_str(), handle.get()); },
                 [handle, &ui, &host](int r) {
                     LinkState& s = linkState();
                     if (r != 0) {
@@ -148,7 +166,7 @@ void pollLink(Ui& ui, LinkHost& host) {
     if (s.busy) return;  // a transfer is under way: not a lost link
     const std::uintptr_t polled = s.linkHandle;
     runLinkWork(
-        host,
+        host, LinkActivity::Poll,
         [polled] {
             unsigned char state = 0;
             return RVC_GetState(polled, &state);
@@ -310,7 +328,7 @@ void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host) {
         return;
     }
     runLinkWork(
-        host, [j = std::move(*job)] { return performDownload(j); },
+        host, LinkActivity::Download, [j = std::move(*job)] { return performDownload(j); },
         [&ui](int r) { reportDownload(r, ui); });
 }
 
@@ -505,7 +523,7 @@ void tableExportCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host) {
     auto job = prepareTableExport(doc, ui);
     if (!job) return;
     runLinkWork(
-        host, [j = std::move(*job)] { return performTableExport(j); },
+        host, LinkActivity::Table, [j = std::move(*job)] { return performTableExport(j); },
         [&ui](int r) { reportTableExport(r, ui); });
 }
 

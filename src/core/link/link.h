@@ -19,12 +19,29 @@
 
 namespace pv {
 
+// What a piece of link work does, so that the front end can say so while it runs.
+enum class LinkActivity {
+    Search,    // asking the listed addresses for controllers
+    Open,      // opening the link
+    Poll,      // the timer's question whether the link is alive
+    Download,  // a program, a QRJ file or a flash block on its way
+    Table,     // Table values on their way
+};
+
+// The status text of an activity in the language in force ("正在下载到控制器...").
+std::string linkActivityText(LinkActivity what);
+// Whether the activity sends data whose progress is reported.
+inline bool isTransfer(LinkActivity what) {
+    return what == LinkActivity::Download || what == LinkActivity::Table;
+}
+
 // What a link command asks of the front end beyond the Ui port.
 class LinkHost {
 public:
     virtual ~LinkHost() = default;
     // Runs `work` away from the user-interface thread, then `done` with its result on it.
-    virtual void run(std::function<int()> work, std::function<void(int)> done) = 0;
+    virtual void run(LinkActivity what, std::function<int()> work,
+                     std::function<void(int)> done) = 0;
     // The view's timer 1: calls pollLink every `ms` milliseconds until stopped.
     virtual void startPollTimer(int ms) = 0;
     virtual void stopPollTimer() = 0;
@@ -40,7 +57,7 @@ public:
 // line and the tests drive the poll themselves).
 class InlineLinkHost : public LinkHost {
 public:
-    void run(std::function<int()> work, std::function<void(int)> done) override {
+    void run(LinkActivity, std::function<int()> work, std::function<void(int)> done) override {
         int r = work();
         done(r);
     }
