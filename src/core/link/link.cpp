@@ -304,7 +304,17 @@ void reportDownload(int code, Ui& ui) {
         ui.messageBox(decimal(code), Buttons::Ok);
 }
 
-void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host) {
+WindowPlace downloadWindowPlace(bool bin, Size view) {
+    const int W = view.width, H = view.height;
+    WindowPlace p;
+    p.width = int(W * 0.25);
+    p.x = bin ? int(W - W * 0.25 - 50) : 50;
+    p.y = int(H * 0.25);
+    p.height = H / 3 * 2;
+    return p;
+}
+
+void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host, const DownloadWindows* windows) {
     if (linkState().busy) return;
     if (linkState().linkHandle == 0) {
         ui.messageBox(linkLostText(), Buttons::Ok);
@@ -317,7 +327,20 @@ void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host) {
         return;
     }
     CSend send;
-    if (!ui.runDialog(send)) return;
+    if (windows && windows->show) {
+        // The windows follow the kind while the dialog is open, the Basic one first.
+        auto place = [windows](int radio) {
+            const bool bin = radio == CSend::kBinId;
+            const Size view = windows->viewSize ? windows->viewSize() : Size{};
+            windows->show(bin, downloadWindowPlace(bin, view));
+        };
+        place(CSend::kQbxId);
+        send.chosen = place;
+    }
+    const bool confirmed = ui.runDialog(send);
+    send.chosen = {};
+    if (windows && windows->hideBoth) windows->hideBoth();
+    if (!confirmed) return;
     const DownloadKind kind = send.isBin   ? DownloadKind::Bin
                               : send.isQrj ? DownloadKind::Qrj
                                            : DownloadKind::Qbx;

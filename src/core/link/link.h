@@ -90,10 +90,12 @@ std::string storedSearchList();
 std::vector<std::string> splitSearchText(const std::string& text);
 
 // The link commands. Each refuses to start while another link call is under way.
-void connectCommand(Ui& ui, LinkHost& host);                           // 32820
-void disconnectCommand(Ui& ui, LinkHost& host);                        // 32821
-void pollLink(Ui& ui, LinkHost& host);                                 // view timer 1
-void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host);     // 32822
+void connectCommand(Ui& ui, LinkHost& host);     // 32820
+void disconnectCommand(Ui& ui, LinkHost& host);  // 32821
+void pollLink(Ui& ui, LinkHost& host);           // view timer 1
+struct DownloadWindows;
+void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host,
+                     const DownloadWindows* windows = nullptr);        // 32822
 void tableExportCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host);  // 32886
 
 bool connectEnabled();     // only while not linked
@@ -103,6 +105,28 @@ bool disconnectEnabled();  // only while linked
 void closeLinkAtExit();
 
 // ---- Download, step by step (the command line runs the same steps) ----
+
+// A window's place in pixels, relative to the top left of the view's client area.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+
+// The output windows while CSend is open (the desktop program has them; the command line not).
+// The Basic code window shows when the dialog opens and for QBX and QRJ, the Bin data window for
+// BIN; both are hidden when it closes.
+struct DownloadWindows {
+    std::function<Size()> viewSize;  // the view's client size
+    // Shows the Bin data window (`bin`) or the Basic code window at `place`, fills it anew and
+    // hides the other one.
+    std::function<void(bool bin, const WindowPlace& place)> show;
+    std::function<void()> hideBoth;
+};
+
+// Where the download puts the window of a kind in a view of `view` size: the Basic code window
+// 50 pixels from the left, the Bin data window 50 from the right; both at a quarter of the
+// height, a quarter of the width wide and two thirds of the height high (whole pixels).
+WindowPlace downloadWindowPlace(bool bin, Size view);
 
 enum class DownloadKind { Qbx, Qrj, Bin };
 

@@ -212,6 +212,32 @@ TEST_F(LinkCommands, DownloadRefusalsAndCancels) {
     EXPECT_EQ(linkState().fileCounter, 2);  // only the confirmed dialog counted
 }
 
+// While CSend is open the output window of the kind shows, placed after the view's size; both
+// are hidden when it closes, whatever the answer.
+TEST_F(LinkCommands, DownloadWindowsFollowTheKind) {
+    connect();
+    std::vector<std::string> seen;
+    DownloadWindows windows;
+    windows.viewSize = [] { return Size{1000, 700}; };
+    windows.show = [&](bool bin, const WindowPlace& p) {
+        seen.push_back(std::string(bin ? "bin " : "basic ") + std::to_string(p.x) + "," +
+                       std::to_string(p.y) + "," + std::to_string(p.width) + "," +
+                       std::to_string(p.height));
+    };
+    windows.hideBoth = [&] { seen.push_back("hide"); };
+    ui.dialogs.push_back([](DialogModel& m) {
+        auto& send = static_cast<CSend&>(m);
+        send.chooseBin();
+        send.chooseQrj();
+        return false;
+    });
+    downloadCommand(doc, ui, host, &windows);
+    EXPECT_EQ(seen, (std::vector<std::string>{"basic 50,175,250,466", "bin 700,175,250,466",
+                                              "basic 50,175,250,466", "hide"}));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(downloadWindowPlace(true, Size{1001, 10}), (WindowPlace{700, 2, 250, 6}));
+}
+
 TEST_F(LinkCommands, QbxAndQrjDownloadsStoreTheProgram) {
     drawing();
     connect();
