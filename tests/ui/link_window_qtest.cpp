@@ -33,6 +33,7 @@
 #include "link_dialogs.h"
 #include "link_host.h"
 #include "main_window.h"
+#include "output_windows.h"
 #include "platform/settings_store.h"
 #include "ui_env.h"
 
@@ -199,8 +200,17 @@ private slots:
         // Download a program: the kind, the local file, then the transfer on the worker with its
         // progress shown.
         const QString local = work.filePath(QStringLiteral("job.bas"));
-        watch.answers.push_back(
-            [](QWidget* m) { return qobject_cast<SendDialog*>(m) && click(m, "button1"); });
+        bool basicShownBeside = false;
+        watch.answers.push_back([&](QWidget* m) {
+            if (!qobject_cast<SendDialog*>(m)) return false;
+            // The Basic code window shows beside the kind dialog, filled.
+            OutputWindowWidget* basic = w.outputWindows().window(OutputKind::Basic);
+            basicShownBeside =
+                basic && basic->isVisible() &&
+                w.app().outputWindows().window(OutputKind::Basic).text.find("MOVEABS") !=
+                    std::string::npos;
+            return click(m, "button1");
+        });
         watch.answers.push_back([&](QWidget* m) {
             auto* fd = qobject_cast<QFileDialog*>(m);
             if (!fd) return false;
@@ -212,6 +222,8 @@ private slots:
         QVERIFY(w.runCommand(kCmdDownload));
         QVERIFY(QTest::qWaitFor([&] { return !watch.messages.isEmpty(); }, 20000));
         QCOMPARE(watch.messages, QStringList{QStringLiteral("Successful!")});
+        QVERIFY(basicShownBeside);
+        QVERIFY(!w.outputWindows().window(OutputKind::Basic)->isVisible());
         QVERIFY(watch.progressSeen);
         QVERIFY(watch.busyCursorSeen);
         QVERIFY(watch.busyTexts.contains(QStringLiteral("Downloading to the controller...")));

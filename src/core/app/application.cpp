@@ -182,7 +182,29 @@ void CDezavaduvuApp::buildCommands() {
          {}},
         {kCmdConnect, [this] { connectCommand(ui_, *linkHost_); }, connectEnabled, {}},
         {kCmdDisconnect, [this] { disconnectCommand(ui_, *linkHost_); }, disconnectEnabled, {}},
-        {kCmdDownload, [this, &s] { downloadCommand(s.viewDoc, ui_, *linkHost_); }, linkIdle, {}},
+        {kCmdDownload,
+         [this, &s] {
+             // The output window of the kind shows beside the kind dialog while it is open.
+             DownloadWindows windows;
+             windows.viewSize = [this] { return Size{view_.width, view_.height}; };
+             windows.show = [this](bool bin, const WindowPlace& p) {
+                 const WindowRect place{p.x, p.y, p.width, p.height};
+                 OutputWindows& w = outputWindows_;
+                 w.show(bin ? OutputKind::Bin : OutputKind::Basic, place);
+                 w.hide(bin ? OutputKind::Basic : OutputKind::Bin);
+                 if (bin)
+                     w.refreshBinWindow();
+                 else
+                     w.refreshBasicWindows();
+             };
+             windows.hideBoth = [this] {
+                 outputWindows_.hide(OutputKind::Basic);
+                 outputWindows_.hide(OutputKind::Bin);
+             };
+             downloadCommand(s.viewDoc, ui_, *linkHost_, &windows);
+         },
+         linkIdle,
+         {}},
         {kCmdOriginCorner, [&v] { v.originAtCorner(); }, {}, {}},
         {kCmdOriginCentre, [&v] { v.originAtCentre(); }, {}, {}},
         {kCmdPan, [&v] { v.panCommand(); }, {}, {}},
