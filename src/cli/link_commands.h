@@ -1,6 +1,7 @@
 // The command line's link commands: search, download and table.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,5 +39,11 @@ bool parseTimeout(const std::string& text, int& ms);
 int openCommandLink(const std::string& address, Context& ctx);
 // Prints a library code as "code N: TEXT" on standard error and returns 2.
 int printCode(int code, Context& ctx);
+
+// Opens the link to `address` with the time-out `timeoutMs`, runs `job` on it and closes it again.
+// `job` answers the library code of its transfer, or nothing when it could not even be prepared
+// (its Ui has said why). Prints `done` after a transfer that succeeded; answers the exit status.
+int runLinkJob(const std::string& address, int timeoutMs, const std::string& done, Context& ctx,
+               const std::function<std::optional<int>()>& job);
 
 }  // namespace pv::cli

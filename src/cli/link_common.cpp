@@ -54,4 +54,22 @@ int openCommandLink(const std::string& address, Context& ctx) {
     return 0;
 }
 
+int runLinkJob(const std::string& address, int timeoutMs, const std::string& done, Context& ctx,
+               const std::function<std::optional<int>()>& job) {
+    controller::setDefaultTimeout(timeoutMs);
+    linkState().reset();
+    if (int rc = openCommandLink(address, ctx)) return rc;
+    int status = 2;
+    if (const std::optional<int> code = job()) {
+        if (*code == 0) {
+            ctx.out << done << '\n';
+            status = 0;
+        } else {
+            printCode(*code, ctx);
+        }
+    }
+    closeLinkAtExit();
+    return status;
+}
+
 }  // namespace pv::cli

@@ -66,27 +66,15 @@ int cmdDownload(Context& ctx) {
     ui.block = block;
     Session session(ui);
     if (int rc = prepareMotionRun(o, session, kind == "bin")) return rc;
-    controller::setDefaultTimeout(timeout);
-    linkState().reset();
-    if (int rc = openCommandLink(to, ctx)) return rc;
-
     const DownloadKind k = kind == "bin"   ? DownloadKind::Bin
                            : kind == "qrj" ? DownloadKind::Qrj
                                            : DownloadKind::Qbx;
-    int code = 0;
-    auto job = prepareDownload(session.viewDoc, k, ui, code);
-    int status = 2;
-    if (job) {
-        code = performDownload(*job);
-        if (code == 0) {
-            ctx.out << say("成功!", "Successful!") << '\n';
-            status = 0;
-        } else {
-            printCode(code, ctx);
-        }
-    }
-    closeLinkAtExit();
-    return status;
+    return runLinkJob(to, timeout, say("成功!", "Successful!"), ctx, [&]() -> std::optional<int> {
+        int code = 0;
+        auto job = prepareDownload(session.viewDoc, k, ui, code);
+        if (!job) return std::nullopt;
+        return performDownload(*job);
+    });
 }
 
 }  // namespace pv::cli

@@ -92,21 +92,11 @@ int cmdTable(Context& ctx) {
         for (int k = 1; k < group && g->next; ++k) g = g->next;
         doc.groups = g;
     }
-    controller::setDefaultTimeout(timeout);
-    linkState().reset();
-    if (int rc = openCommandLink(to, ctx)) return rc;
-    int status = 2;
-    if (auto job = prepareTableExport(doc, ui)) {
-        int code = performTableExport(*job);
-        if (code == 0) {
-            ctx.out << say("成功！", "success!") << '\n';
-            status = 0;
-        } else {
-            printCode(code, ctx);
-        }
-    }
-    closeLinkAtExit();
-    return status;
+    return runLinkJob(to, timeout, say("成功！", "success!"), ctx, [&]() -> std::optional<int> {
+        auto job = prepareTableExport(doc, ui);
+        if (!job) return std::nullopt;
+        return performTableExport(*job);
+    });
 }
 
 }  // namespace pv::cli

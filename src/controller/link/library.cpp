@@ -1,11 +1,8 @@
 // The handle table, the request/reply exchange and the library's functions.
-#include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 
 #include "channel.h"
 #include "controller/link.h"
+#include "fileio.h"
 
 namespace controller {
 
@@ -210,34 +208,11 @@ int transfer(LinkHandle h, proto::BeginRequest begin, const char* data, std::siz
     return status;
 }
 
-bool readFile(const char* path, std::string& bytes) {
-    bytes.clear();
-    if (!path) return false;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(std::size_t(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    ::close(fd);
-    if (done != bytes.size()) return false;
-    return true;
-}
-
 int sendFile(LinkHandle h, const char* path, const std::string& name) {
     if (!find(h)) return kBadHandle;
     if (!proto::validName(name)) return kBadName;
     std::string bytes;
-    if (!readFile(path, bytes)) return kFileRead;
+    if (!path || !detail::readAll(path, bytes)) return kFileRead;
     if (bytes.size() > proto::kMaxFileBytes) return kTooLarge;
     proto::BeginRequest b;
     b.kind = proto::kFile;

@@ -24,6 +24,7 @@ void dropLastChar(std::string& s) {
     s.resize(i);
 }
 
+// Keys that walk the focus from cell to cell, and from an editor on to the next cell.
 bool movesFocus(Key k) {
     switch (k) {
         case Key::Tab:
@@ -320,20 +321,7 @@ CellId GridModel::lastVisible() const {
 }
 
 bool GridModel::navigation(Key k) const {
-    switch (k) {
-        case Key::Tab:
-        case Key::Left:
-        case Key::Right:
-        case Key::Up:
-        case Key::Down:
-        case Key::Home:
-        case Key::End:
-        case Key::PageUp:
-        case Key::PageDown:
-            return true;
-        default:
-            return false;
-    }
+    return movesFocus(k) || k == Key::Home || k == Key::End;
 }
 
 CellId GridModel::target(CellId from, const KeyPress& k) const {
@@ -341,17 +329,17 @@ CellId GridModel::target(CellId from, const KeyPress& k) const {
     auto step = [](int v, int fallback) { return v >= 0 ? v : fallback; };
     switch (k.key) {
         case Key::Left:
-            t.col = step(nextCol(from.col, -1), from.col);
-            break;
         case Key::Right:
-            t.col = step(nextCol(from.col, 1), from.col);
-            break;
         case Key::Up:
-            t.row = step(nextRow(from.row, -1), from.row);
+        case Key::Down: {
+            // One step to the next column or row the user can see; at the edge the focus stays.
+            const int dir = k.key == Key::Left || k.key == Key::Up ? -1 : 1;
+            if (k.key == Key::Left || k.key == Key::Right)
+                t.col = step(nextCol(from.col, dir), from.col);
+            else
+                t.row = step(nextRow(from.row, dir), from.row);
             break;
-        case Key::Down:
-            t.row = step(nextRow(from.row, 1), from.row);
-            break;
+        }
         case Key::Home:
             if (k.ctrl) return firstVisible();
             t.col = step(nextCol(fixedCols_ - 1, 1), from.col);
@@ -510,15 +498,9 @@ bool GridModel::keyEndsEdit(const KeyPress& k) const {
         case Key::Enter:
         case Key::Tab:
             return true;
-        case Key::Left:
-        case Key::Right:
-        case Key::Up:
-        case Key::Down:
-        case Key::PageUp:
-        case Key::PageDown:
-            return !session_.caretKeys || k.ctrl;
         default:
-            return false;
+            // Arrows and page keys move the caret instead where the editor has one; Ctrl moves on.
+            return movesFocus(k.key) && (!session_.caretKeys || k.ctrl);
     }
 }
 
