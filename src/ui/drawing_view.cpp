@@ -46,8 +46,19 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
 }
 
 void DrawingView::setView(CDezavaduvuView* view) {
+    if (view_) view_->overlayChanged = nullptr;
     view_ = view;
-    if (view_) view_->resize(width(), height());
+    if (view_) {
+        view_->resize(width(), height());
+        view_->overlayChanged = [this] { update(); };
+    }
+    invalidatePicture();
+}
+
+void DrawingView::invalidatePicture() {
+    pictureStale_ = true;
+    composedValid_ = false;
+    if (view_ && !frozen_) view_->clearOverlay();
     update();
 }
 
@@ -66,7 +77,51 @@ void DrawingView::setFrozen(bool frozen) {
         snapshot_ = QImage();
         if (view_) view_->resize(width(), height());
     }
-    update();
+    invalidatePicture();
+}
+
+void DrawingView::renderPicture(qreal dpr) {
+    picture_ = QImage(size() * dpr, QImage::Format_RGB32);
+    picture_.setDevicePixelRatio(dpr);
+    picture_.fill(Qt::white);
+    {
+        // The canvas hands over what it holds back when it goes, before the painter ends.
+        QPainter p(&picture_);
+        QtCanvas canvas(p, size());
+        view_->paint(canvas);
+    }
+    pictureStale_ = false;
+    composedValid_ = false;
+}
+
+void DrawingView::composeOverlay() {
+    const std::vector<OverlayLine>& lines = view_->overlay();
+    const bool appended =
+        composedValid_ && view_->overlayGeneration() == overlayGeneration_ &&
+        overlayLines_ <= lines.size() &&
+        (overlayLines_ == 0 || lines[overlayLines_ - 1].points.size() >= overlayPoints_);
+    if (!appended) {
+        composed_ = picture_.copy();
+        overlayGeneration_ = view_->overlayGeneration();
+        overlayLines_ = 0;
+        overlayPoints_ = 0;
+        composedValid_ = true;
+    }
+    QPainter p(&composed_);
+    QtCanvas canvas(p, size());
+    // The last line drawn may have grown: go on from its last drawn point.
+    std::size_t i = overlayLines_ == 0 ? 0 : overlayLines_ - 1;
+    for (; i < lines.size(); ++i) {
+        const OverlayLine& l = lines[i];
+        const std::size_t from =
+            (i + 1 == overlayLines_ && overlayPoints_ > 0) ? overlayPoints_ - 1 : 0;
+        if (l.points.size() >= from + 2) {
+            canvas.setPen(l.pen);
+            canvas.polyline(l.points.data() + from, l.points.size() - from);
+        }
+        overlayLines_ = i + 1;
+        overlayPoints_ = l.points.size();
+    }
 }
 
 void DrawingView::paintEvent(QPaintEvent*) {
@@ -80,13 +135,22 @@ void DrawingView::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor(240, 240, 240));
         return;
     }
-    QtCanvas canvas(painter, size());
-    view_->paint(canvas);
+    const qreal dpr = devicePixelRatioF();
+    if (pictureStale_ || picture_.size() != size() * dpr || picture_.devicePixelRatio() != dpr)
+        renderPicture(dpr);
+    if (view_->overlay().empty()) {
+        painter.drawImage(QPoint(0, 0), picture_);
+        return;
+    }
+    composeOverlay();
+    painter.drawImage(QPoint(0, 0), composed_);
 }
 
 void DrawingView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (view_ && !frozen_) view_->resize(width(), height());
+    pictureStale_ = true;
+    composedValid_ = false;
 }
 
 void DrawingView::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,10 @@
 // The view widget: translates Qt's input events for the core's view and paints it through a
 // QPainter canvas. It decides nothing itself.
+//
+// The picture of the drawing is kept in an image and drawn again only when the program asks for
+// it (invalidatePicture(), the Ui port's repaint) or the size changes; the view's overlay lines
+// (the simulation's trace, a highlighted figure) are drawn on a copy of it, only the newly added
+// pieces at each paint, so a growing trace costs little whatever the size of the drawing.
 #pragma once
 
 #include <QImage>
@@ -21,6 +26,8 @@ public:
     // the drawing meanwhile. Unfreezing hands the view the current size again.
     void setFrozen(bool frozen);
     bool frozen() const { return frozen_; }
+    // The picture is out of date: it is drawn again at the next paint, and the overlay goes.
+    void invalidatePicture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,10 +40,19 @@ protected:
 
 private:
     void updateCursor();
+    void renderPicture(qreal dpr);
+    void composeOverlay();
 
     CDezavaduvuView* view_ = nullptr;
     bool frozen_ = false;
     QImage snapshot_;
+    QImage picture_;  // the drawing as the view painted it
+    bool pictureStale_ = true;
+    QImage composed_;  // the picture with the overlay lines drawn so far
+    bool composedValid_ = false;
+    quint64 overlayGeneration_ = 0;
+    std::size_t overlayLines_ = 0;  // overlay lines drawn on composed_ (the last one maybe in part)
+    std::size_t overlayPoints_ = 0;  // points of the last of them drawn
 };
 
 }  // namespace pv::ui

@@ -86,7 +86,7 @@ MainWindow::MainWindow() : ui_(this, this) {
     app_->setJobRunner(jobs_.get());
     connect(jobs_.get(), &QtJobRunner::finished, this, [this] {
         refreshActions();
-        view_->update();
+        view_->invalidatePicture();
     });
 
     // Link calls run on a worker of their own; the poll timer lives with them.
@@ -281,7 +281,7 @@ void MainWindow::showTitle(const QString& documentTitle) {
 }
 
 void MainWindow::repaintView() {
-    view_->update();
+    view_->invalidatePicture();
 }
 
 bool MainWindow::event(QEvent* event) {

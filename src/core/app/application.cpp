@@ -26,6 +26,16 @@ namespace {
 
 constexpr std::size_t kRecentValueBuffer = 4096;
 
+// The simulation speed in the settings store: "1", "4", "16" or "0" (to the end).
+constexpr const char* kSimSpeedValue = "Plotvane_SimSpeed";
+
+// Commands that rebuild the drawing model stop a running simulation before they run.
+bool rebuildsModel(int id) {
+    return id == kCmdNew || id == kCmdOpen || id == kCmdRedraw || id == kCmdImport ||
+           (id >= kCmdRecentFirst &&
+            id < kCmdRecentFirst + static_cast<int>(Session::kRecentFiles));
+}
+
 std::string recentValueName(std::size_t i) {
     return "Plotvane_Recent" + std::to_string(i + 1);
 }
@@ -77,7 +87,11 @@ CDezavaduvuApp::CDezavaduvuApp(Ui& ui)
       view_(session_.viewDoc, ui),
       outputWindows_(session_.viewDoc, ui, [this] {
           return Size{view_.width, view_.height};
-      }) {
+      }),
+      simulation_(view_, ui) {
+    simulation_.runningChanged = [this](bool running) {
+        if (hooks.simulationRunning) hooks.simulationRunning(running);
+    };
     session_.resetView = [this] { view_.resetForRedraw(); };
     setImportViewReset([this] { view_.resetForImport(); });
     buildCommands();
@@ -94,7 +108,7 @@ void CDezavaduvuApp::pollLink() {
 
 void CDezavaduvuApp::afterModelChange() {
     view_.drawingChanged();
-    ui_.requestRepaint();
+    view_.repaint();
 }
 
 void CDezavaduvuApp::language(bool chinese) {
@@ -228,14 +242,39 @@ void CDezavaduvuApp::buildCommands() {
          [this] { pathOrderCommand(); },
          [] { return importState().groupCount != 0; },
          {}},
-        {kCmdSettings, [this, &s] { settingsCommand(s.viewDoc, ui_); }, {}, {}},
+        {kCmdSettings,
+         [this, &s] {
+             // OK rewrites the drawing text; the run waits in its pause until the dialog ends.
+             if (settingsCommand(s.viewDoc, ui_)) stopSimulation();
+         },
+         {},
+         {}},
         {kCmdOriginDialog, [&v] { v.originDialog(); }, {}, {}},
         {kCmdBinFormats, [this] { setBinFormatCommand(ui_); }, {}, {}},
         {kCmdFont, [this] { outputWindows_.fontCommand(); }, {}, {}},
         {kCmdSimulate,
-         [] {},
-         [] { return importState().groupCount != 0 && !runState().simulating; },
+         [this, &s] { simulation_.run(s.viewDoc.groups); },
+         [this] {
+             return importState().groupCount != 0 && !runState().simulating &&
+                    !simulation_.inProgress();
+         },
          {}},
+        {kCmdSimSpeed1,
+         [this] { setSimSpeed(SimSpeed::Normal); },
+         {},
+         [this] { return simulation_.speed == SimSpeed::Normal; }},
+        {kCmdSimSpeed4,
+         [this] { setSimSpeed(SimSpeed::Fast); },
+         {},
+         [this] { return simulation_.speed == SimSpeed::Fast; }},
+        {kCmdSimSpeed16,
+         [this] { setSimSpeed(SimSpeed::Faster); },
+         {},
+         [this] { return simulation_.speed == SimSpeed::Faster; }},
+        {kCmdSimSpeedToEnd,
+         [this] { setSimSpeed(SimSpeed::ToEnd); },
+         {},
+         [this] { return simulation_.speed == SimSpeed::ToEnd; }},
         {kCmdToolBar,
          [this, &v] {
              if (v.toggleToolBar() && hooks.showToolBar) hooks.showToolBar(v.toolBarShown);
@@ -330,6 +369,7 @@ bool CDezavaduvuApp::run(int id) {
     if (busy_) return false;
     CommandRow* r = commands_.find(id);
     if (!r || !r->handler || !r->isEnabled()) return false;
+    if (rebuildsModel(id)) stopSimulation();
     // Copy: a handler may replace rows (a language change does not, but a link may).
     auto handler = r->handler;
     handler();
@@ -346,6 +386,7 @@ void CDezavaduvuApp::openRecent(std::size_t index) {
 bool CDezavaduvuApp::openOrImport(const std::string& path) {
     if (busy_) return false;
     const FileFormat* f = formatOfPath(path);
+    stopSimulation();
     if (f && f->kind == FileFormat::Kind::Drawing) {
         const bool ok = session_.openFile(path);
         if (ok) afterModelChange();
@@ -441,6 +482,12 @@ void CDezavaduvuApp::loadRecentFiles() {
         auto v = store.read(recentValueName(i), kRecentValueBuffer);
         if (v && !v->empty()) session_.recentFiles.push_back(*v);
     }
+    if (auto v = store.read(kSimSpeedValue, 16)) simulation_.speed = simSpeedFromText(*v);
+}
+
+void CDezavaduvuApp::setSimSpeed(SimSpeed speed) {
+    // Also for a run under way: its next pause has the new length.
+    simulation_.speed = speed;
 }
 
 void CDezavaduvuApp::saveRecentFiles() {
@@ -449,6 +496,7 @@ void CDezavaduvuApp::saveRecentFiles() {
     for (std::size_t i = 0; i < Session::kRecentFiles; ++i)
         store.write(recentValueName(i),
                     i < session_.recentFiles.size() ? session_.recentFiles[i] : std::string());
+    store.write(kSimSpeedValue, simSpeedText(simulation_.speed));
     store.commit();
 }
 

@@ -24,6 +24,7 @@
 #include "document/commands.h"
 #include "link/link.h"
 #include "platform/ports.h"
+#include "sim/simulation.h"
 #include "view/view.h"
 
 namespace pv {
@@ -36,6 +37,9 @@ struct AppHooks {
     std::function<void(const std::string& path)> openHelp;  // with the desktop's default handler
     std::function<void()> quit;                             // Exit: end the program
     std::function<void()> recentFilesChanged;               // rebuild the recent-file entries
+    // A simulation started (true) or its run has returned (false): the frame keeps its size and
+    // state meanwhile.
+    std::function<void(bool running)> simulationRunning;
 };
 
 // One command of the command map.
@@ -117,6 +121,11 @@ enum CommandId : int {
     kCmdPvnHelp = 32852,
     kCmdChinese = 32809,
     kCmdEnglish = 32810,
+    // The simulation's speed (Processing menu): ×1, ×4, ×16 and to the end.
+    kCmdSimSpeed1 = 33010,
+    kCmdSimSpeed4 = 33011,
+    kCmdSimSpeed16 = 33012,
+    kCmdSimSpeedToEnd = 33013,
 };
 
 class CDezavaduvuApp {
@@ -173,6 +182,15 @@ public:
     // View timer 1: polls the open link.
     void pollLink();
 
+    // The pauses of the simulation; without one set they take no time.
+    void setDelay(Delay* delay) { simulation_.setDelay(delay); }
+    Simulation& simulation() { return simulation_; }
+    // True from the start of a simulation until its run has returned. A close accepted meanwhile
+    // is to be finished by the front end once the run has returned.
+    bool simulationInProgress() const { return simulation_.inProgress(); }
+    // Stops a running simulation (commands that rebuild the drawing call it first).
+    void stopSimulation() { simulation_.stop(); }
+
 private:
     void buildCommands();
     void afterModelChange();
@@ -181,11 +199,13 @@ private:
     void openRecent(std::size_t index);
     void loadRecentFiles();
     void saveRecentFiles();
+    void setSimSpeed(SimSpeed speed);
 
     Ui& ui_;
     Session session_;
     CDezavaduvuView view_;
     OutputWindows outputWindows_;
+    Simulation simulation_;
     CommandTable commands_;
     InlineJobRunner inlineRunner_;
     JobRunner* runner_ = &inlineRunner_;

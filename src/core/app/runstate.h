@@ -8,6 +8,7 @@ struct RunState {
     bool exiting = false;        // the user is leaving the program
     bool redrawEnabled = false;  // the view may draw the drawing
     bool locked = false;         // the view's picture is locked
+    bool paused = false;         // a running simulation holds where it is (Space)
 
     void reset() { *this = RunState{}; }
 };

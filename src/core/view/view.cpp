@@ -455,8 +455,47 @@ CDezavaduvuView::PointF CDezavaduvuView::zoomPoint(double px, double py, bool re
 }
 
 void CDezavaduvuView::resize(int w, int h) {
+    // The overlay is in window pixels of the old size: the drawing moves under it.
+    if ((w != width || h != height) && !overlay_.empty()) clearOverlay();
     width = w;
     height = h;
+}
+
+void CDezavaduvuView::repaint() {
+    clearOverlay();
+    ui_.requestRepaint();
+}
+
+void CDezavaduvuView::setOverlay(std::vector<OverlayLine> lines) {
+    overlay_ = std::move(lines);
+    ++overlayGeneration_;
+    notifyOverlay();
+}
+
+void CDezavaduvuView::clearOverlay() {
+    if (overlay_.empty()) return;
+    overlay_.clear();
+    ++overlayGeneration_;
+    notifyOverlay();
+}
+
+void CDezavaduvuView::overlayMoveTo(const Pen& pen, ScreenPoint p) {
+    overlay_.push_back({pen, {p}});
+    notifyOverlay();
+}
+
+void CDezavaduvuView::overlayLineTo(ScreenPoint p) {
+    if (overlay_.empty()) return;
+    overlay_.back().points.push_back(p);
+    notifyOverlay();
+}
+
+void CDezavaduvuView::paintOverlay(Canvas& canvas) const {
+    for (const OverlayLine& l : overlay_) {
+        if (l.points.size() < 2) continue;
+        canvas.setPen(l.pen);
+        canvas.polyline(l.points.data(), l.points.size());
+    }
 }
 
 void CDezavaduvuView::computeFit() {
@@ -626,6 +665,8 @@ void CDezavaduvuView::mousePress(MouseButton button, int x, int y) {
 }
 
 void CDezavaduvuView::mouseMove(int x, int y) {
+    // While a simulation runs, pane 2 counts its figures.
+    if (runState().simulating) return;
     ui_.setStatus(2, cursorReadout(x, y));
 }
 
@@ -639,7 +680,7 @@ void CDezavaduvuView::mouseRelease(MouseButton button, int x, int y) {
     dragX = x - dragStartX;
     dragY = y - dragStartY;
     dragging = false;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::wheel(int delta, int x, int y) {
@@ -651,15 +692,25 @@ void CDezavaduvuView::wheel(int delta, int x, int y) {
     if (zoom >= 1000) zoom = 1000;
     panX = std::trunc((x - width / 2) * (1 - zoom));
     panY = std::trunc((y - height / 2) * (1 - zoom));
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::charKey(int code) {
     panMode = false;
+    RunState& rs = runState();
     if (code == 27) {
-        runState().simulating = false;
-        runState().locked = false;
+        rs.simulating = false;
+        rs.locked = false;
         ui_.setStatus(0, say("就绪", "Ready"));
+    } else if (code == ' ' && rs.simulating) {
+        // Space holds a running simulation where it is and lets it go on.
+        rs.paused = !rs.paused;
+        ui_.setStatus(0, rs.paused
+                             ? say("模拟加工已暂停，按空格键继续，按Esc键退出...",
+                                   "Simulation paused, press Space to go on or Esc to exit...")
+                             : say("按Esc键或解锁按钮可退出加工...",
+                                   "Press the Esc key or unlock button to exit the "
+                                   "processing..."));
     }
 }
 
@@ -695,7 +746,7 @@ void CDezavaduvuView::zoomIn() {
     dragX = dragY = 0;
     zoom = zoom / 0.8;
     if (zoom > 1000) zoom = 1000;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::zoomOut() {
@@ -703,7 +754,7 @@ void CDezavaduvuView::zoomOut() {
     dragX = dragY = 0;
     zoom = zoom * 0.8;
     if (zoom < 0.02) zoom = 0.02;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::fitToScreen() {
@@ -711,7 +762,7 @@ void CDezavaduvuView::fitToScreen() {
     zoom = 1;
     panX = panY = 0;
     dragX = dragY = shiftX = shiftY = 0;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::panCommand() {
@@ -728,7 +779,7 @@ void CDezavaduvuView::originAtCorner() {
     const double fit = scale / zoom;
     origin().originMarginX = ((width - 8) - (e.maxX - e.minX) * fit) * 0.5;
     origin().originMarginY = ((height - 8) - (e.maxY - e.minY) * fit) * 0.5;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::originAtCentre() {
@@ -736,7 +787,7 @@ void CDezavaduvuView::originAtCentre() {
     dragX = dragY = 0;
     origin().originMarginX = width / 2 - 4;
     origin().originMarginY = height / 2 - 4;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::originDialog() {
@@ -750,7 +801,7 @@ void CDezavaduvuView::originDialog() {
     origin().originMarginX += dlg.x * fit;
     origin().originMarginY += dlg.y * fit;
     settings().originSide = std::to_string(std::clamp(dlg.side, 0, 3));
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::lockImage() {
@@ -767,7 +818,7 @@ void CDezavaduvuView::showCurrentLayer() {
     if (!doc_.groups) return;
     layerIndex_ = Plotvane_ItemGetListNum(doc_.groups) - 1;  // the cursor comes last
     showAll = false;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::showPreviousLayer() {
@@ -775,7 +826,7 @@ void CDezavaduvuView::showPreviousLayer() {
     if (showAll || layerIndex_ < 0 || !doc_.groups) return;
     const int n = Plotvane_ItemGetListNum(doc_.groups);
     layerIndex_ = (layerIndex_ - 1 + n) % n;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::showNextLayer() {
@@ -783,26 +834,26 @@ void CDezavaduvuView::showNextLayer() {
     if (showAll || layerIndex_ < 0 || !doc_.groups) return;
     const int n = Plotvane_ItemGetListNum(doc_.groups);
     layerIndex_ = (layerIndex_ + 1) % n;
-    ui_.requestRepaint();
+    repaint();
 }
 
 void CDezavaduvuView::showAllLayers() {
     if (refuseWhenLocked()) return;
     showAll = true;
-    ui_.requestRepaint();
+    repaint();
 }
 
 bool CDezavaduvuView::toggleToolBar() {
     if (refuseWhenLocked()) return false;
     toolBarShown = !toolBarShown;
-    ui_.requestRepaint();
+    repaint();
     return true;
 }
 
 bool CDezavaduvuView::toggleStatusBar() {
     if (refuseWhenLocked()) return false;
     statusBarShown = !statusBarShown;
-    ui_.requestRepaint();
+    repaint();
     return true;
 }
 

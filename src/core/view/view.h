@@ -11,8 +11,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cad/records.h"
 #include "platform/ports.h"
@@ -38,6 +41,14 @@ long arcChordCount(double r, double sweepDeg, double sagitta);
 // Samples of one cubic piece of a curve: the sum of its control legs, 8 to 50.
 int bezierSampleCount(float legSum);
 
+// A line drawn over the picture of the drawing: the simulation's trace, a highlighted figure. It
+// stays until the picture itself is drawn again (a repaint the program asks for, or a change of
+// the client size), which clears every overlay line.
+struct OverlayLine {
+    Pen pen;
+    std::vector<ScreenPoint> points;
+};
+
 class CDezavaduvuView {
 public:
     // `doc` is the view's document (the drawing shown); `ui` receives status texts, repaint
@@ -53,7 +64,8 @@ public:
     void mouseRelease(MouseButton button, int x, int y);
     // `delta` in eighths of a degree as wheels report it: one notch is 120.
     void wheel(int delta, int x, int y);
-    // A typed character: 27 (Esc) stops a simulation and unlocks; every character disarms Pan.
+    // A typed character: 27 (Esc) stops a simulation and unlocks, a space pauses or resumes a
+    // running simulation; every character disarms Pan.
     void charKey(int code);
     ViewCursor cursor() const;
 
@@ -62,6 +74,23 @@ public:
     // otherwise the fit, a white background, the frame, the origin cross, the axis marker (all
     // layers only) and the figures in machining order. Shows nothing in a message box.
     void paint(Canvas& canvas);
+    // Draws the overlay lines on top of what paint() drew.
+    void paintOverlay(Canvas& canvas) const;
+    // Clears the overlay and asks the front end to draw the picture again.
+    void repaint();
+
+    // --- Overlay ---
+    const std::vector<OverlayLine>& overlay() const { return overlay_; }
+    // Changes whenever lines are replaced or cleared; appending keeps it, so a front end that
+    // keeps the picture may draw only what was added since its last paint.
+    std::uint64_t overlayGeneration() const { return overlayGeneration_; }
+    void setOverlay(std::vector<OverlayLine> lines);
+    void clearOverlay();
+    // Starts a new overlay line at `p`, or adds a point to the last one.
+    void overlayMoveTo(const Pen& pen, ScreenPoint p);
+    void overlayLineTo(ScreenPoint p);
+    // Called after every change of the overlay (the front end then schedules a paint).
+    std::function<void()> overlayChanged;
 
     // --- Commands of the view (each refuses while the image is locked, as the command map says)
     void zoomIn();             // 32815, F3
@@ -132,8 +161,14 @@ private:
     void computeFit();
     void resolveLayer();
 
+    void notifyOverlay() {
+        if (overlayChanged) overlayChanged();
+    }
+
     CDezavaduvuDoc& doc_;
     Ui& ui_;
+    std::vector<OverlayLine> overlay_;
+    std::uint64_t overlayGeneration_ = 0;
     int layerIndex_ = -1;  // place of the shown layer counted from groups.next; -1 for none
     std::optional<int> orderHighlight_;
 };

@@ -55,10 +55,11 @@ const Expected kCommands[] = {
     {32812, 3, "Alt+D", false},     {32878, 3, "Alt+L", false},     {32874, 3, "Alt+N", false},
     {32875, 3, "Alt+A", false},     {32802, 3, "Ctrl+D", false},    {32800, 4, "Ctrl+P", true},
     {32801, 4, "Ctrl+J", false},    {32884, 4, "", false},          {32803, 4, "Ctrl+F", false},
-    {32845, 5, "Ctrl+B", false},    {59392, 6, "", false},          {59393, 6, "", false},
-    {32804, 6, "", false},          {32805, 6, "", false},          {32806, 6, "", false},
-    {32808, 7, "F1", false},        {32852, 7, "", false},          {57664, 7, "", false},
-    {32809, 8, "", false},          {32810, 8, "", false},
+    {32845, 5, "Ctrl+B", false},    {33010, 5, "", false},          {33011, 5, "", false},
+    {33012, 5, "", false},          {33013, 5, "", false},          {59392, 6, "", false},
+    {59393, 6, "", false},          {32804, 6, "", false},          {32805, 6, "", false},
+    {32806, 6, "", false},          {32808, 7, "F1", false},        {32852, 7, "", false},
+    {57664, 7, "", false},          {32809, 8, "", false},          {32810, 8, "", false},
 };
 
 TEST_F(Application, EveryCommandHasItsRowHandlerCaptionAndKey) {
