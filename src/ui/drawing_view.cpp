@@ -195,13 +195,21 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
 void DrawingView::keyPressEvent(QKeyEvent* event) {
     if (view_ && !frozen_) {
         // Characters as the desktop types them; Esc is character 27.
+        bool handled = false;
         if (event->key() == Qt::Key_Escape) {
             view_->charKey(27);
+            handled = true;
         } else if (!event->text().isEmpty()) {
             const QChar c = event->text().front();
             view_->charKey(c.unicode());
+            handled = c == QLatin1Char(' ');
         }
         updateCursor();
+        if (handled) {
+            // Not on to the window as well: it would take the key a second time.
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include "job_runner.h"
 #include "link_host.h"
 #include "output_windows.h"
+#include "qt_delay.h"
 #include "resources.h"
 
 namespace pv::ui {
@@ -96,6 +98,10 @@ MainWindow::MainWindow() : ui_(this, this) {
     connect(link_.get(), &QtLinkHost::started, this, &MainWindow::refreshActions);
     connect(link_.get(), &QtLinkHost::finished, this, &MainWindow::refreshActions);
 
+    // The simulation's pauses: a nested event loop, so the window goes on answering.
+    delay_ = std::make_unique<QtDelay>();
+    app_->setDelay(delay_.get());
+
     view_ = new DrawingView(this);
     view_->setView(&app_->view());
     setCentralWidget(view_);
@@ -123,6 +129,7 @@ MainWindow::MainWindow() : ui_(this, this) {
         close();
     };
     h.recentFilesChanged = [this] { refreshActions(); };
+    h.simulationRunning = [this](bool running) { simulationRunning(running); };
 
     showTitle(QString::fromUtf8("无标题"));
     lastState_ = windowState();
@@ -295,6 +302,40 @@ bool MainWindow::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+void MainWindow::simulationRunning(bool running) {
+    if (running) {
+        // The frame keeps its size while the trace is drawn in window pixels; its state changes
+        // are taken back in changeEvent. A move does the picture no harm and is let pass.
+        minimumBeforeRun_ = minimumSize();
+        maximumBeforeRun_ = maximumSize();
+        setFixedSize(size());
+        lastState_ = windowState();
+        view_->setFocus(Qt::OtherFocusReason);
+    } else {
+        setMinimumSize(minimumBeforeRun_);
+        setMaximumSize(maximumBeforeRun_);
+        if (closePending_) {
+            // The run has returned: the close accepted meanwhile ends the program now.
+            closePending_ = false;
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
+        }
+    }
+    refreshActions();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc and Space reach a running simulation wherever the focus is.
+    if (event->key() == Qt::Key_Escape ||
+        (event->key() == Qt::Key_Space && runState().simulating)) {
+        app_->view().charKey(event->key() == Qt::Key_Escape ? 27 : ' ');
+        refreshActions();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (app_->busy()) {
         // A job is still to be adopted: stop it and stay open; the next close asks as usual.
@@ -304,6 +345,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (quitting_ || app_->closeRequest()) {
         quitting_ = true;
+        if (app_->simulationInProgress()) {
+            // The run is still on the stack, inside one of its pauses: it ends at its next check,
+            // and the close is finished once it has returned.
+            closePending_ = true;
+            event->ignore();
+            return;
+        }
         event->accept();
     } else {
         event->ignore();

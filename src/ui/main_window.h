@@ -25,6 +25,7 @@ namespace pv::ui {
 
 class DrawingView;
 class OutputWindowsUi;
+class QtDelay;
 class QtJobRunner;
 class QtLinkHost;
 
@@ -60,6 +61,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,11 +73,13 @@ private:
     void buildToolBar();
     void applyLanguage(const LanguageChange& change);
     void openHelp(const std::string& path);
+    void simulationRunning(bool running);
 
     QtUi ui_;
     std::unique_ptr<CDezavaduvuApp> app_;
     std::unique_ptr<QtJobRunner> jobs_;
     std::unique_ptr<QtLinkHost> link_;
+    std::unique_ptr<QtDelay> delay_;
     DrawingView* view_ = nullptr;
     OutputWindowsUi* outputs_ = nullptr;
     QToolBar* toolBar_ = nullptr;
@@ -84,6 +88,8 @@ private:
     std::vector<QMenu*> menus_;
     QMap<int, QAction*> actions_;
     bool quitting_ = false;
+    bool closePending_ = false;  // a close accepted during a simulation, finished after its run
+    QSize minimumBeforeRun_, maximumBeforeRun_;
     Qt::WindowStates lastState_;
 };
 
