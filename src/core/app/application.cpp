@@ -369,7 +369,8 @@ bool CDezavaduvuApp::run(int id) {
     if (busy_) return false;
     CommandRow* r = commands_.find(id);
     if (!r || !r->handler || !r->isEnabled()) return false;
-    if (rebuildsModel(id)) stopSimulation();
+    // The path order refuses while the image is locked; after an Unlock it rebuilds the drawing.
+    if (rebuildsModel(id) || (id == kCmdPathOrder && !runState().locked)) stopSimulation();
     // Copy: a handler may replace rows (a language change does not, but a link may).
     auto handler = r->handler;
     handler();
