@@ -85,9 +85,10 @@ CDezavaduvuApp::CDezavaduvuApp(Ui& ui)
     : ui_(ui),
       session_(ui),
       view_(session_.viewDoc, ui),
-      outputWindows_(session_.viewDoc, ui, [this] {
-          return Size{view_.width, view_.height};
-      }),
+      outputWindows_(session_.viewDoc, ui,
+                     [this] {
+                         return Size{view_.width, view_.height};
+                     }),
       simulation_(view_, ui) {
     simulation_.runningChanged = [this](bool running) {
         if (hooks.simulationRunning) hooks.simulationRunning(running);
