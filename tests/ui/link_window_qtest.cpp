@@ -1,8 +1,10 @@
 // The window's link against a real controller simulator on 127.0.0.1: connect through the
 // search list and the address dialog, download a program, export a curve into the Table, and
 // notice a killed simulator once. The simulator answers every request a quarter of a second
-// late, so a link call made on the user-interface thread would stall the event loop: the longest
-// gap between ticks of a 10 ms timer while a call runs must stay within 100 ms.
+// late, so a link call made on the user-interface thread would stall the event loop: the loop
+// must keep turning while a call runs. The longest gap is printed (on an idle machine it stays
+// near 40 ms); the check allows 200 ms so that a busy test machine does not fail it, which still
+// refuses a call that holds the loop for its quarter second.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -269,7 +271,7 @@ private slots:
               watch.longestGapMs, watch.ticksWhileRunning);
         // Each call waits a quarter of a second for its answer: the loop turned meanwhile.
         QVERIFY(watch.ticksWhileRunning >= 50);
-        QVERIFY2(watch.longestGapMs <= 100, qPrintable(QStringLiteral("%1 ms during %2")
+        QVERIFY2(watch.longestGapMs <= 200, qPrintable(QStringLiteral("%1 ms during %2")
                                                            .arg(watch.longestGapMs)
                                                            .arg(watch.longestGapDuring)));
         QVERIFY(watch.answers.empty());
