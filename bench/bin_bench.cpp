@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <iostream>
+#include <string>
 
 #include "app/settings.h"
 #include "cli.h"
@@ -17,9 +17,7 @@
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     const int pieces = argc > 1 ? std::atoi(argv[1]) : 1000000;
@@ -55,9 +53,9 @@ int main(int argc, char** argv) {
         pv::settings().binSet = "bench";
         for (int run = 0; run < 3; ++run) {
             auto t0 = std::chrono::steady_clock::now();
-            pv::BuildBinListing(doc, ui);
+            pv::listBinInForce(doc, pv::binInputsInForce(), ui);
             auto t1 = std::chrono::steady_clock::now();
-            bool ok = pv::BuildBinData(doc, ui);
+            bool ok = pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui);
             auto t2 = std::chrono::steady_clock::now();
             auto ms = [](auto a, auto b) {
                 return std::chrono::duration<double, std::milli>(b - a).count();

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         buildZigzags(doc, 1000, 1000);
         pv::cli::CliUi ui(std::cerr);  // messages to standard error
         const Timer t;
-        const std::string text = pv::GenerateBasic(doc, ui);
+        const std::string text = pv::GenerateBasic(doc, pv::basicInputsInForce(), ui);
         std::printf("Basic, 1,000,000 straight pieces: %.3f s wall, %.3f s cpu (%zu bytes)\n",
                     t.seconds(), t.cpuSeconds(), text.size());
     }

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,16 +97,20 @@ std::string drawingText(int figures) {
     return o.str() + "\r\n";
 }
 
-// Keeps what the view draws, call by call.
+// Keeps what the view draws, call by call, with the pen of each call.
 class Capture : public pv::Canvas {
 public:
     std::vector<std::vector<QPoint>> lines;
+    std::vector<pv::Pen> linePens;
     std::vector<QRect> ellipses;
+    std::vector<std::array<int, 4>> ellipseBoxes;
     QPoint cur;
-    void setPen(const pv::Pen&) override {}
+    pv::Pen pen;
+    void setPen(const pv::Pen& p) override { pen = p; }
     void moveTo(int x, int y) override { cur = QPoint(x, y); }
     void lineTo(int x, int y) override {
         lines.push_back({cur, QPoint(x, y)});
+        linePens.push_back(pen);
         cur = QPoint(x, y);
     }
     void polyline(const pv::ScreenPoint* p, std::size_t n) override {
@@ -113,9 +118,11 @@ public:
         v.reserve(n);
         for (std::size_t i = 0; i < n; ++i) v.emplace_back(p[i].x, p[i].y);
         lines.push_back(std::move(v));
+        linePens.push_back(pen);
     }
     void ellipse(int l, int t, int r, int b) override {
         ellipses.push_back(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+        ellipseBoxes.push_back({l, t, r, b});
     }
     void fillRect(int, int, int, int, pv::Color) override {}
     pv::Size clientSize() const override { return {1920, 1080}; }
@@ -210,6 +217,34 @@ int main(int argc, char** argv) {
             for (const QRect& r : cap.ellipses) p.drawEllipse(r);
         },
         15);
+
+    // Where the canvas spends its time: the captured calls replayed through it, one kind of
+    // pen at a time.
+    auto replay = [&](auto keep, bool ellipsesToo) {
+        return timeRuns(
+                   [&] {
+                       QPainter p(&image);
+                       pv::ui::QtCanvas canvas(p, size);
+                       for (std::size_t i = 0; i < cap.lines.size(); ++i) {
+                           if (!keep(cap.linePens[i])) continue;
+                           canvas.setPen(cap.linePens[i]);
+                           canvas.polyline(
+                               reinterpret_cast<const pv::ScreenPoint*>(cap.lines[i].data()),
+                               cap.lines[i].size());
+                       }
+                       if (ellipsesToo) {
+                           canvas.setPen({pv::PenStyle::Solid, 1, {0, 0, 255}});
+                           for (const auto& e : cap.ellipseBoxes)
+                               canvas.ellipse(e[0], e[1], e[2], e[3]);
+                       }
+                   },
+                   5)
+            .cpuBest;
+    };
+    std::printf("canvas processor time by kind: dashed %.1f ms, solid %.1f ms, circles %.1f ms\n",
+                replay([](const pv::Pen& p) { return p.style == pv::PenStyle::Dash; }, false),
+                replay([](const pv::Pen& p) { return p.style != pv::PenStyle::Dash; }, false),
+                replay([](const pv::Pen&) { return false; }, true));
 
     std::printf("view repaint 1920x1080: best %.1f ms, median %.1f ms (processor: best %.1f ms)\n",
                 view.best, view.median, view.cpuBest);

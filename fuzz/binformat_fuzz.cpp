@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const long long a = pv::textInt(v[pv::BinKey::m_FileArrayLen]);
     if (h + l * std::max(a, 64LL) + 1 > kMaxFuzzValues) return 0;
 
-    pv::BuildBinListing(setup.doc, setup.ui);
-    if (pv::BuildBinData(setup.doc, setup.ui)) {
+    pv::listBinInForce(setup.doc, pv::binInputsInForce(), setup.ui);
+    if (pv::buildBinDataInForce(setup.doc, pv::binInputsInForce(), setup.ui)) {
         const long long n = pv::binFormat().binRecordCount;
         const long long expected =
             v[pv::BinKey::ChangeArray] == "false" ? h + l * n + 1 : h + l * a + 1;

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.speedText.clear();
     s.accelText.clear();
     s.decelText.clear();
-    if (holdsNonFinite(pv::GenerateBasic(doc, ui))) std::abort();
+    if (holdsNonFinite(pv::GenerateBasic(doc, pv::basicInputsInForce(), ui))) std::abort();
 
     // What the program saves opens again. Once written, the numbers have two decimals, so a
     // second save is the first one again.

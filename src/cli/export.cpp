@@ -215,12 +215,15 @@ int cmdExport(Context& ctx) {
     const std::string kind = o.kind.empty() ? exportKind(o.output) : o.kind;
     if (int rc = prepareMotionRun(o, session, kind == "bin")) return rc;
     if (o.output == kStandardOutput) {
-        const std::string bytes = exportTextBytes(session.viewDoc, kind, ui);
+        const std::string bytes = exportTextBytes(session.viewDoc, kind, basicInputsInForce(), ui);
         if (bytes.empty()) return 2;  // refused, and said why
         ctx.out << bytes;
         return 0;
     }
-    return exportToFile(session.viewDoc, o.output, ui) == ExportResult::Written ? 0 : 2;
+    return exportToFile(session.viewDoc, o.output, exportInputsInForce(), ui) ==
+                   ExportResult::Written
+               ? 0
+               : 2;
 }
 
 }  // namespace pv::cli

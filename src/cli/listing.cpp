@@ -4,6 +4,7 @@
 #include "export_run.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
+#include "generate/inputs.h"
 
 namespace pv::cli {
 
@@ -24,7 +25,7 @@ int cmdListing(Context& ctx) {
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = prepareMotionRun(o, session, true)) return rc;
-    const std::string listing = BuildBinListing(session.viewDoc, ui);
+    const std::string listing = listBinInForce(session.viewDoc, binInputsInForce(), ui);
     if (listing.empty()) return 2;  // refused, and said why
     ctx.out << listing << "\r\nRECORDS " << binFormat().binRecordCount << "\r\n";
     return 0;

@@ -53,7 +53,9 @@ void QtJobRunner::start(std::shared_ptr<Job> job) {
         progress->hide();
         progress->deleteLater();
         watcher->deleteLater();
+        if (adopting) adopting(true);
         job->complete();
+        if (adopting) adopting(false);
         --running_;
         std::erase_if(jobs_, [](const std::weak_ptr<Job>& w) { return w.expired(); });
         emit finished();

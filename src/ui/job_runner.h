@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "app/jobs.h"
@@ -27,6 +28,10 @@ public:
     void cancelAll();
 
     int progressDelayMs = 500;
+    // Called with true just before a finished job's result is taken over (its messages may
+    // open boxes meanwhile) and with false once the program has it: the window holds its picture
+    // still in between.
+    std::function<void(bool adopting)> adopting;
 
 signals:
     // After a job has been adopted or dropped, on the user-interface thread.

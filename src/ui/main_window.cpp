@@ -106,6 +106,7 @@ MainWindow::MainWindow() : ui_(this, this) {
     view_->setView(&app_->view());
     setCentralWidget(view_);
     outputs_ = new OutputWindowsUi(app_->outputWindows(), this, view_);
+    jobs_->adopting = [this](bool on) { view_->setFrozen(on); };
 
     // Three panes of equal share, none with an indicator of its own.
     for (int i = 0; i < 3; ++i) {

@@ -111,6 +111,55 @@ const QtCanvas::Target* QtCanvas::target() {
 void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& dashPos) {
     const QRect& box = t.box;
     if (box.isEmpty()) return;
+    const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+    {
+        // Most lines lie wholly inside: they go without clipping or a test per pixel, stepping
+        // along their longer axis with the other coordinate kept in 16.16 fixed point, so that no
+        // pixel waits for the one before it. On a large drawing this loop is most of the
+        // painting.
+        const int ax = x1i + t.dx, ay = y1i + t.dy, bx = x2i + t.dx, by = y2i + t.dy;
+        if (std::min(ax, bx) >= left && std::max(ax, bx) <= right && std::min(ay, by) >= top &&
+            std::max(ay, by) <= bottom) {
+            const qsizetype stride = t.image->bytesPerLine();
+            const qsizetype rowPixels = stride / qsizetype(sizeof(QRgb));
+            QRgb* const first = reinterpret_cast<QRgb*>(t.image->bits() + ay * stride) + ax;
+            const int ddx = bx - ax, ddy = by - ay;
+            const bool xMajor = std::abs(ddx) >= std::abs(ddy);
+            const int n = xMajor ? std::abs(ddx) : std::abs(ddy);
+            const qsizetype major =
+                xMajor ? (ddx < 0 ? -1 : 1) : (ddy < 0 ? -rowPixels : rowPixels);
+            const qsizetype minor = xMajor ? rowPixels : 1;
+            // Rounded toward zero: the far end then lands on its own pixel (n stays far below
+            // 32768 inside an image).
+            const long long slope =
+                n == 0 ? 0
+                       : static_cast<long long>(static_cast<double>(xMajor ? ddy : ddx) * 65536.0 /
+                                                static_cast<double>(n));
+            const QRgb colour = penRgb_;
+            long long acc = 0x8000;  // half a pixel: the nearest pixel to the true line
+            if (!dashed_) {
+                for (int i = 0; i <= n; ++i, acc += slope)
+                    first[i * major + (acc >> 16) * minor] = colour;
+                return;
+            }
+            // Dashes: runs of 6 pixels drawn, 3 stepped over.
+            int phase = dashPos % 9;
+            for (int i = 0; i <= n;) {
+                const int run = std::min((phase < 6 ? 6 : 9) - phase, n + 1 - i);
+                if (phase < 6) {
+                    for (int k = 0; k < run; ++k, acc += slope)
+                        first[(i + k) * major + (acc >> 16) * minor] = colour;
+                } else {
+                    acc += run * slope;
+                }
+                i += run;
+                phase += run;
+                if (phase == 9) phase = 0;
+            }
+            dashPos += n;
+            return;
+        }
+    }
     double x1 = x1i + t.dx, y1 = y1i + t.dy, x2 = x2i + t.dx, y2 = y2i + t.dy;
     const double fullX = x1, fullY = y1;
     if (!clipSegment(x1, y1, x2, y2, box)) {
@@ -121,7 +170,6 @@ void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& da
     const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
     // Pixels skipped before the visible part still count for the dash pattern.
     dashPos += static_cast<int>(std::max(std::abs(ax - fullX), std::abs(ay - fullY)));
-    const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
     uchar* bits = t.image->bits();
     const qsizetype stride = t.image->bytesPerLine();
     const QRgb colour = penRgb_;

@@ -190,7 +190,7 @@ TEST_P(GeneratedPathTest, TracedPathStaysOnTheFigure) {
     DrawingBuilder d(doc);
     const Vect* v = fc.build(d);
     FakeUi ui;
-    const std::string program = GenerateBasic(doc, ui);
+    const std::string program = GenerateBasic(doc, pv::basicInputsInForce(), ui);
     ASSERT_TRUE(ui.messages.empty());
 
     const controller::MotionTrace trace = controller::interpretMotion(program);
@@ -259,7 +259,8 @@ TEST(GeneratedProgram, JumpsAndGroupsLandWhereTheDrawingSays) {
         d.jump({-10, -10});
         d.line({{-10, -10}, {-10, 4}});
         FakeUi ui;
-        const auto trace = controller::interpretMotion(GenerateBasic(doc, ui));
+        const auto trace =
+            controller::interpretMotion(GenerateBasic(doc, pv::basicInputsInForce(), ui));
         ASSERT_TRUE(trace.ok());
         const AxisSigns s = axisSigns(side);
         std::vector<Point> absolute;

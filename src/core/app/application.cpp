@@ -419,10 +419,12 @@ bool CDezavaduvuApp::startImport(const std::string& path) {
     auto job = std::make_shared<ImportJob>(session_.viewDoc, path, f->import, ui_);
     ImportJob* raw = job.get();
     busy_ = true;
+    view_.keepStatus = true;
     lastImportOk_ = false;
     ui_.setStatus(0, job->description);
     job->onFinished = [this, raw, previous](bool adopted) {
         busy_ = false;
+        view_.keepStatus = false;
         lastImportOk_ = adopted && raw->succeeded();
         if (!lastImportOk_) drawing().sourcePath = previous;
         afterModelChange();
@@ -437,10 +439,12 @@ bool CDezavaduvuApp::startExport(const std::string& path) {
     auto job = std::make_shared<ExportJob>(session_.viewDoc, path, ui_);
     ExportJob* raw = job.get();
     busy_ = true;
+    view_.keepStatus = true;
     lastExportOk_ = false;
     ui_.setStatus(0, job->description);
     job->onFinished = [this, raw](bool adopted) {
         busy_ = false;
+        view_.keepStatus = false;
         lastExportOk_ = adopted && raw->result() == ExportResult::Written;
         ui_.setStatus(0, say("就绪", "Ready"));
     };

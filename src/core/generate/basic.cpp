@@ -4,12 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/settings.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "generate/split.h"
-#include "view/origin.h"
 
 namespace pv {
 
@@ -36,19 +33,23 @@ struct PieceChain {
 
 class BasicWriter {
 public:
-    BasicWriter(std::string& out, const AxisSigns& signs, Ui& ui)
-        : out_(out), sx_(signs.sx), sy_(signs.sy), mirrored_(signs.mirrored()), ui_(ui) {
-        const Settings& s = settings();
-        before_ = s.insertBefore.empty() ? kDefaultBefore : s.insertBefore;
-        after_ = s.insertAfter.empty() ? kDefaultAfter : s.insertAfter;
-        offsetX_ = origin().originOffsetX;
-        offsetY_ = origin().originOffsetY;
+    BasicWriter(std::string& out, const BasicInputs& in, Ui& ui)
+        : out_(out),
+          in_(in),
+          sx_(in.coords.signs.sx),
+          sy_(in.coords.signs.sy),
+          mirrored_(in.coords.signs.mirrored()),
+          ui_(ui) {
+        before_ = in.insertBefore.empty() ? kDefaultBefore : in.insertBefore;
+        after_ = in.insertAfter.empty() ? kDefaultAfter : in.insertAfter;
+        offsetX_ = in.coords.offsetX;
+        offsetY_ = in.coords.offsetY;
     }
 
     void header() {
-        const Settings& s = settings();
+        const BasicInputs& s = in_;
         out_ += "'This is Basic code:\r\n";
-        out_ += say("'坐标偏移：x:", "'Offset: x:");
+        out_ += s.chinese ? "'坐标偏移：x:" : "'Offset: x:";
         num(offsetX_);
         out_ += " y:";
         num(offsetY_);
@@ -62,7 +63,7 @@ public:
         if (!s.decelText.empty()) out_ += " DECEL = " + s.decelText + "\r\n";
     }
 
-    void group(VectGroup& g, int k) {
+    void group(VectGroup& g, int k, FigureProgress& progress) {
         out_ += "\r\n'VectGroup";
         out_ += std::to_string(k);
         Vect* first = g.vects;
@@ -71,6 +72,7 @@ public:
         Vect* v = first;
         while (true) {
             body(*v);
+            progress.figureDone();
             Vect* n = v->next;
             if (!n || n == first) break;
             if (n->pathFlag == PATH_EMPTY) {
@@ -125,7 +127,7 @@ private:
         return clockwise == 0 ? 1 : 0;
     }
 
-    void fault() { ui_.messageBox(say("错误", "fault"), Buttons::Ok); }
+    void fault() { ui_.messageBox(in_.chinese ? "错误" : "fault", Buttons::Ok); }
 
     void position(const Vect& v) {
         switch (v.type) {
@@ -153,7 +155,7 @@ private:
     }
 
     void body(Vect& v) {
-        SplitSettings st = currentSplitSettings();
+        SplitSettings st = in_.split;
         switch (v.type) {
             case VECT_LINE: {
                 PieceChain<Seg> pieces;
@@ -275,6 +277,7 @@ private:
     }
 
     std::string& out_;
+    const BasicInputs& in_;
     double sx_, sy_;
     bool mirrored_;
     Ui& ui_;
@@ -285,19 +288,20 @@ private:
 
 }  // namespace
 
-std::string GenerateBasic(CDezavaduvuDoc& doc, Ui& ui) {
-    if (importState().groupCount == 0) return {};
+std::string GenerateBasic(CDezavaduvuDoc& doc, const BasicInputs& in, Ui& ui) {
+    if (!in.loaded) return {};
     std::string& out = doc.basicText;
     out.clear();
-    BasicWriter writer(out, axisSigns(settings().originSide), ui);
+    BasicWriter writer(out, in, ui);
     writer.header();
     if (doc.groups) {
         // From the group after the cursor round to the cursor itself.
         VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
         int k = 0;
+        FigureProgress progress(in.progress, first);
         forEachMember(first, [&](VectGroup& g) {
             if (k > 0) out += "\r\n";
-            writer.group(g, ++k);
+            writer.group(g, ++k, progress);
         });
     }
     if (writer.bad()) {

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "document/doc.h"
+#include "generate/inputs.h"
 #include "platform/ports.h"
 
 namespace pv {
 
-// Turns the whole drawing of `doc` into a Basic program for the axis orientation in force;
-// sets doc.basicText and returns a copy. Empty when nothing is loaded (groupCount 0).
-std::string GenerateBasic(CDezavaduvuDoc& doc, Ui& ui);
+// Turns the whole drawing of `doc` into a Basic program in the program coordinates and with the
+// settings of `in`; sets doc.basicText and returns a copy. Empty when nothing is loaded.
+std::string GenerateBasic(CDezavaduvuDoc& doc, const BasicInputs& in, Ui& ui);
 
 }  // namespace pv

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/settings.h"
 #include "document/model.h"
-#include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/records.h"
 
@@ -19,11 +17,26 @@ namespace {
 // Larger images than this are refused like a multi-array overflow rather than allocated.
 constexpr long long kMaxBinValues = 1LL << 28;
 
+// The writer's running numbers: the record number written into the number fields and the
+// 0-based index of the record being written.
+struct RecordCounters {
+    int recordNo = 0;
+    int recordIndex = 0;
+};
+
 class DataSink : public BinRecordSink {
 public:
     DataSink(std::vector<float>& data, const BinValues& v, const BinLayout& l, int header,
-             int arrayLen, Ui& ui)
-        : d_(data), v_(v), l_(l), h_(header), a_(arrayLen), ui_(ui) {
+             int arrayLen, const BinCounts& counts, RecordCounters& run, bool chinese, Ui& ui)
+        : d_(data),
+          v_(v),
+          l_(l),
+          h_(header),
+          a_(arrayLen),
+          counts_(counts),
+          run_(run),
+          chinese_(chinese),
+          ui_(ui) {
         mode_ = textInt(l.absolute ? v[BinKey::m_FileAbsASC] : v[BinKey::m_FileMoveASC]);
     }
 
@@ -49,7 +62,7 @@ public:
                 put(BinKey::m_OCNumLoc, mask);
             }
             put(BinKey::m_OpenLoc, 1);
-            put(BinKey::m_OCNoLoc, binFormat().binRecordNo);
+            put(BinKey::m_OCNoLoc, run_.recordNo);
         }
         end();
     }
@@ -62,7 +75,7 @@ public:
             } else {
                 put(BinKey::m_OCNumLoc, 0);
             }
-            put(BinKey::m_OCNoLoc, binFormat().binRecordNo);
+            put(BinKey::m_OCNoLoc, run_.recordNo);
         }
         end();
     }
@@ -88,21 +101,21 @@ public:
         point(BinKey::m_CircCenASC, middle);
         point(BinKey::m_CircEndASC, end);
     }
-    void unknownFigure() override { ui_.messageBox(say("错误", "fault"), Buttons::Ok); }
+    void unknownFigure() override { ui_.messageBox(chinese_ ? "错误" : "fault", Buttons::Ok); }
 
 private:
     void begin() {
-        ++binFormat().binRecordNo;
+        ++run_.recordNo;
         // A record beyond the counted ones has no room in the image; it is left out.
-        const int k = binFormat().binRecordIndex;
-        inRange_ = l_.singleArray ? k < binFormat().binRecordCount : k < a_;
+        const int k = run_.recordIndex;
+        inRange_ = l_.singleArray ? k < counts_.recordCount : k < a_;
     }
-    void end() { ++binFormat().binRecordIndex; }
+    void end() { ++run_.recordIndex; }
 
     // Index of record position `p` of the current record, or -1 when it is not written.
     long long index(int p) const {
         if (!inRange_ || !l_.usable(p)) return -1;
-        const long long k = binFormat().binRecordIndex;
+        const long long k = run_.recordIndex;
         long long i = l_.singleArray ? h_ + static_cast<long long>(l_.recordLen) * k + p
                                      : h_ + static_cast<long long>(p) * a_ + k;
         return i < static_cast<long long>(d_.size()) ? i : -1;
@@ -117,12 +130,11 @@ private:
     // Writes the code field first; a record without a usable code position is not written.
     bool code(BinKey loc, BinKey asc) { return put(loc, textInt(v_[asc])); }
     void putCommon(BinKey no, BinKey move, BinKey start, BinKey high, BinKey time) {
-        const BinFormatState& st = binFormat();
-        put(no, st.binRecordNo);
+        put(no, run_.recordNo);
         put(move, mode_);
-        put(start, st.binStartSpeed);
-        put(high, st.binEndSpeed);
-        put(time, st.binTime);
+        put(start, counts_.startSpeed);
+        put(high, counts_.endSpeed);
+        put(time, counts_.time);
     }
     void point(BinKey asc, Point p) {
         begin();
@@ -140,6 +152,9 @@ private:
     const BinValues& v_;
     const BinLayout& l_;
     int h_, a_;
+    const BinCounts& counts_;
+    RecordCounters& run_;
+    bool chinese_;
     Ui& ui_;
     int mode_ = 0;
     bool inRange_ = false;
@@ -147,7 +162,8 @@ private:
 
 // The header: signature, then (behind the record count's position) the mode entry, the speed
 // entry with its three speeds, and the record count.
-void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute) {
+void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute,
+                 const std::string& speed, int recordCount, RecordCounters& run) {
     auto put = [&](BinKey key, double value) {
         if (v[key] == "-1") return false;
         int p = textInt(v[key]);
@@ -155,7 +171,6 @@ void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute
         d[static_cast<std::size_t>(p)] = static_cast<float>(value);
         return true;
     };
-    BinFormatState& st = binFormat();
     if (v[BinKey::m_FileSign] != "-1") put(BinKey::m_FileSignLoc, textInt(v[BinKey::m_FileSign]));
     const int lenLoc = textInt(v[BinKey::m_FileLenLoc]);
     if (v[BinKey::m_FileLenLoc] == "-1" || lenLoc < 0 || lenLoc >= h) return;
@@ -170,9 +185,8 @@ void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute
     if (v[BinKey::m_FileSpeedASC] != "-1" &&
         put(BinKey::m_FileSpeedLoc, textInt(v[BinKey::m_FileSpeedASC])))
         ++entries;
-    st.binRecordNo += entries;
+    run.recordNo += entries;
 
-    const std::string& speed = settings().speedText;
     double start = 30;
     bool fromSpeedText = false;
     const std::string& ss = v[BinKey::m_FileSSpeed];
@@ -190,7 +204,7 @@ void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute
     const std::string& ts = v[BinKey::m_FileTime];
     put(BinKey::m_FileTimeLoc, (ts != "-1" && textNumber(ts) >= 0) ? textNumber(ts) : 1);
 
-    d[static_cast<std::size_t>(lenLoc)] = static_cast<float>(st.binRecordCount + entries);
+    d[static_cast<std::size_t>(lenLoc)] = static_cast<float>(recordCount + entries);
 }
 
 // A value beyond the float range, or one that was never a number, is refused with the whole
@@ -209,43 +223,44 @@ bool imageIsFinite(CDezavaduvuDoc& doc, Ui& ui) {
 
 }  // namespace
 
-bool BuildBinData(CDezavaduvuDoc& doc, Ui& ui) {
+bool BuildBinData(CDezavaduvuDoc& doc, const BinValues& v, const BinInputs& in,
+                  const BinCounts& counts, Ui& ui) {
     doc.binData.clear();
     doc.binData.shrink_to_fit();
-    if (importState().groupCount == 0) {
-        ui.messageBox(say("请打开或导入文件后再进行此操作！",
-                          "Please do this again after open or import file!"),
+    if (!in.loaded) {
+        ui.messageBox(in.chinese ? "请打开或导入文件后再进行此操作！"
+                                 : "Please do this again after open or import file!",
                       Buttons::Ok);
         return false;
     }
-    BinFormatState& st = binFormat();
-    const BinValues& v = st.format;
-    st.binRecordNo = 0;
-    st.binHeaderLen = std::max(0, textInt(v[BinKey::m_FileLen]));
-    st.binRecordLen = std::max(0, textInt(v[BinKey::m_LineLen]));
-    const long long h = st.binHeaderLen, l = st.binRecordLen, n = st.binRecordCount;
+    RecordCounters run;
+    const int headerLen = std::max(0, textInt(v[BinKey::m_FileLen]));
+    const int recordLen = std::max(0, textInt(v[BinKey::m_LineLen]));
+    int arrayLen = 0;
+    const long long h = headerLen, l = recordLen, n = counts.recordCount;
     const bool single = v[BinKey::ChangeArray] == "false";
     long long size;
     bool tooMuch = false;
     if (single) {
         size = h + l * n + 1;
     } else {
-        st.binArrayLen = textInt(v[BinKey::m_FileArrayLen]);
-        tooMuch = st.binArrayLen < n;
-        size = h + l * st.binArrayLen + 1;
+        arrayLen = textInt(v[BinKey::m_FileArrayLen]);
+        tooMuch = arrayLen < n;
+        size = h + l * arrayLen + 1;
     }
     if (tooMuch || size > kMaxBinValues) {
-        ui.messageBox(say("失败！数据过多", "Failure!too much data"), Buttons::Ok);
+        ui.messageBox(in.chinese ? "失败！数据过多" : "Failure!too much data", Buttons::Ok);
         return false;
     }
     doc.binData.assign(static_cast<std::size_t>(size), 0.0f);
 
-    const BinLayout layout = currentBinLayout();
-    if (h > 0) writeHeader(doc.binData, v, st.binHeaderLen, layout.absolute);
+    const BinLayout layout = binLayout(v, in);
+    if (h > 0)
+        writeHeader(doc.binData, v, headerLen, layout.absolute, in.speedText, counts.recordCount,
+                    run);
     if (l == 0) return imageIsFinite(doc, ui);
 
-    st.binRecordIndex = 0;
-    DataSink sink(doc.binData, v, layout, st.binHeaderLen, st.binArrayLen, ui);
+    DataSink sink(doc.binData, v, layout, headerLen, arrayLen, counts, run, in.chinese, ui);
     walkBinRecords(doc, layout, sink);
     return imageIsFinite(doc, ui);
 }

@@ -231,8 +231,7 @@ void BinFormatState::reset() {
     format = BinValues{};
     format[BinKey::ChangeArray] = "false";
     format[BinKey::m_IOChoose] = "0";
-    binRecordCount = binRecordNo = binRecordIndex = 0;
-    binHeaderLen = binRecordLen = binArrayLen = 0;
+    binRecordCount = 0;
     binStartSpeed = binEndSpeed = binTime = 0;
     nameCounter = 0;
 }

@@ -113,11 +113,9 @@ inline constexpr const char* kFourAxisFormat = "四轴示教格式";
 // The process-wide Bin state: the working copy of the current definition, the record counters
 // the Bin listing sets for the Bin writer, and the record speeds.
 struct BinFormatState {
-    BinValues format;        // working copy
-    int binRecordCount = 0;  // records counted by the last listing
-    int binRecordNo = 0;     // running record number written into number fields
-    int binRecordIndex = 0;  // 0-based index of the record being written
-    int binHeaderLen = 0, binRecordLen = 0, binArrayLen = 0;
+    BinValues format;  // working copy
+    // What the last listing counted and set, kept for the writer and the next listing.
+    int binRecordCount = 0;
     double binStartSpeed = 0, binEndSpeed = 0, binTime = 0;
     int nameCounter = 0;  // number of the next proposed name "Format%d"
 

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/settings.h"
 #include "document/model.h"
-#include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/records.h"
 #include "platform/fixed.h"
@@ -41,18 +39,23 @@ void defaultName(BinValues& v, BinKey k, const char* name) {
 
 class ListingSink : public BinRecordSink {
 public:
-    ListingSink(std::string& text, const BinValues& v, Ui& ui)
-        : text_(text), v_(v), ui_(ui), absolute_(isAbsoluteMove(v[BinKey::m_FileMove])) {}
+    ListingSink(std::string& text, const BinValues& v, bool chinese, int& count, Ui& ui)
+        : text_(text),
+          v_(v),
+          chinese_(chinese),
+          count_(count),
+          ui_(ui),
+          absolute_(isAbsoluteMove(v[BinKey::m_FileMove])) {}
 
     void straight(double x, double y) override {
         line2(v_[BinKey::m_LineName], x, y);
-        ++binFormat().binRecordCount;
+        ++count_;
     }
     void switchOn(const std::string* output) override {
-        switchLine(v_[BinKey::m_OpenName], output, say(" 打开", " Open"));
+        switchLine(v_[BinKey::m_OpenName], output, chinese_ ? " 打开" : " Open");
     }
     void switchOff(const std::string* output) override {
-        switchLine(v_[BinKey::m_CloseName], output, say(" 关闭", " Close"));
+        switchLine(v_[BinKey::m_CloseName], output, chinese_ ? " 关闭" : " Close");
     }
     void circle(bool clockwise, double x, double y, double r) override {
         const std::string& name = clockwise ? v_[BinKey::m_CircCWName] : v_[BinKey::m_CircCCWName];
@@ -60,7 +63,7 @@ public:
         check(y);
         check(r);
         append("\r\n%s X:%.3lf  Y:%.3lf  R:%.3lf", name.c_str(), x, y, r);
-        ++binFormat().binRecordCount;
+        ++count_;
     }
     void circlePoints(Point through, Point end) override {
         // The end point's line carries the counter-clockwise name, whatever the record's code.
@@ -76,14 +79,14 @@ public:
             appendFixed3(text_, end.x);
             text_ += "  Y:0.000";
         }
-        binFormat().binRecordCount += 2;
+        count_ += 2;
     }
     void arcPoints(Point middle, Point end) override {
         line2(v_[BinKey::m_CircCenName], middle.x, middle.y);
         line2(v_[BinKey::m_CircEndName], end.x, end.y);
-        binFormat().binRecordCount += 2;
+        count_ += 2;
     }
-    void unknownFigure() override { ui_.messageBox(say("错误", "Error"), Buttons::Ok); }
+    void unknownFigure() override { ui_.messageBox(chinese_ ? "错误" : "Error", Buttons::Ok); }
 
     // True when a listed number was not finite.
     bool bad() const { return bad_; }
@@ -110,37 +113,37 @@ private:
         text_ += "\r\n";
         text_ += name;
         if (output) {
-            text_ += say(" 输出", " Output");
+            text_ += chinese_ ? " 输出" : " Output";
             text_ += *output;
         }
         text_ += state;
-        ++binFormat().binRecordCount;
+        ++count_;
     }
 
     std::string& text_;
     const BinValues& v_;
+    bool chinese_;
+    int& count_;
     Ui& ui_;
     bool absolute_;
     bool bad_ = false;
 };
 
 // The listing and the records it counts are dropped when a number in them is not finite.
-std::string refuseListing(CDezavaduvuDoc& doc, Ui& ui) {
+std::string refuseListing(CDezavaduvuDoc& doc, BinCounts& counts, Ui& ui) {
     ui.messageBox(outOfRangeMessage(), Buttons::Ok);
     doc.binText.clear();
-    binFormat().binRecordCount = 0;
+    counts.recordCount = 0;
     return {};
 }
 
 }  // namespace
 
-std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
+std::string BuildBinListing(CDezavaduvuDoc& doc, BinValues& v, const BinInputs& in,
+                            BinCounts& counts, Ui& ui) {
     doc.binText.clear();
-    if (importState().groupCount == 0) return {};
-    BinFormatState& st = binFormat();
-    LoadBinFormat(settings().binSet);
-    st.binRecordCount = 0;
-    BinValues& v = st.format;
+    if (!in.loaded) return {};
+    counts.recordCount = 0;
 
     // The speed name's default matters only for the speed line, so it is applied before it.
     if (v[BinKey::m_FileSpeedName].empty()) v[BinKey::m_FileSpeedName] = "M50";
@@ -153,8 +156,8 @@ std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
             start = textNumber(ss);
             high = textNumber(es);
             time = textNumber(ts);
-        } else if (!settings().speedText.empty()) {
-            start = numberBeforeComma(settings().speedText);
+        } else if (!in.speedText.empty()) {
+            start = numberBeforeComma(in.speedText);
             high = start + 100;
             time = 1;
         } else {
@@ -163,13 +166,13 @@ std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
             time = 1;
         }
         if (!std::isfinite(start) || !std::isfinite(high) || !std::isfinite(time))
-            return refuseListing(doc, ui);
-        st.binStartSpeed = start;
-        st.binEndSpeed = high;
-        st.binTime = time;
+            return refuseListing(doc, counts, ui);
+        counts.startSpeed = start;
+        counts.endSpeed = high;
+        counts.time = time;
         appendf(doc.binText,
-                say("%s 初速:%.3lf  高速:%.3lf  加速时间:%.3lf",
-                    "%s Initial speed:%.3lf  High speed:%.3lf  Time:%.3lf"),
+                in.chinese ? "%s 初速:%.3lf  高速:%.3lf  加速时间:%.3lf"
+                           : "%s Initial speed:%.3lf  High speed:%.3lf  Time:%.3lf",
                 v[BinKey::m_FileSpeedName].c_str(), start, high, time);
     }
 
@@ -188,9 +191,9 @@ std::string BuildBinListing(CDezavaduvuDoc& doc, Ui& ui) {
     doc.binText += (isAbsoluteMove(move) || move == "-1") ? v[BinKey::m_FileAbsName]
                                                           : v[BinKey::m_FileMoveName];
 
-    ListingSink sink(doc.binText, v, ui);
-    walkBinRecords(doc, currentBinLayout(), sink);
-    if (sink.bad()) return refuseListing(doc, ui);
+    ListingSink sink(doc.binText, v, in.chinese, counts.recordCount, ui);
+    walkBinRecords(doc, binLayout(v, in), sink);
+    if (sink.bad()) return refuseListing(doc, counts, ui);
     return doc.binText;
 }
 

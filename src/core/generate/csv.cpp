@@ -1,7 +1,5 @@
 #include "generate/csv.h"
 
-#include "document/state.h"
-
 namespace pv {
 
 namespace {
@@ -26,10 +24,10 @@ const char* commandCode(const std::string& w) {
 
 }  // namespace
 
-std::string BasicToCsv(CDezavaduvuDoc& doc, const std::string& basic) {
+std::string BasicToCsv(CDezavaduvuDoc& doc, const std::string& basic, bool loaded) {
     std::string& csv = doc.csvText;
     csv.clear();
-    if (importState().groupCount == 0) return csv;
+    if (!loaded) return csv;
     std::string word;
     bool dropLine = false;
     for (char c : basic) {

@@ -9,7 +9,7 @@
 namespace pv {
 
 // Converts `basic` into the table, leaves it in doc.csvText and returns it; empty when nothing
-// is loaded.
-std::string BasicToCsv(CDezavaduvuDoc& doc, const std::string& basic);
+// is loaded (`loaded` false).
+std::string BasicToCsv(CDezavaduvuDoc& doc, const std::string& basic, bool loaded);
 
 }  // namespace pv

@@ -4,7 +4,6 @@
 
 #include "app/runstate.h"
 #include "app/settings.h"
-#include "document/state.h"
 #include "generate/basic.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
@@ -93,30 +92,46 @@ std::string textFileBytes(const std::string& text) {
     return out;
 }
 
-std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, Ui& ui) {
-    const std::string basic = GenerateBasic(doc, ui);
-    return textFileBytes(kind == "bas" ? basic : BasicToCsv(doc, basic));
+ExportInputs exportInputsInForce() {
+    return {basicInputsInForce(), binInputsInForce(), settings().binSet};
 }
 
-ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui) {
+std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, const BasicInputs& in,
+                            Ui& ui) {
+    const std::string basic = GenerateBasic(doc, in, ui);
+    return textFileBytes(kind == "bas" ? basic : BasicToCsv(doc, basic, in.loaded));
+}
+
+ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, const ExportInputs& in,
+                          Ui& ui) {
     const std::string kind = exportKind(path);
     exportState().lastExportKind = kind;
     if (kind != "bin") {
         // A generator that refuses the drawing (a number out of range) gives an empty text and
         // has told the user; nothing is written then.
-        const std::string bytes = exportTextBytes(doc, kind, ui);
-        if (bytes.empty() && importState().groupCount != 0) return ExportResult::Refused;
+        const std::string bytes = exportTextBytes(doc, kind, in.basic, ui);
+        if (bytes.empty() && in.basic.loaded) return ExportResult::Refused;
         return writeText(path, bytes, ui);
     }
 
     // A definition without its keys would give an image of made-up positions.
-    if (const std::string problem = binFormatProblem(settings().binSet); !problem.empty()) {
+    if (const std::string problem = binFormatProblem(in.binSet); !problem.empty()) {
         ui.messageBox(problem, Buttons::Ok);
         return ExportResult::Refused;
     }
-    if (BuildBinListing(doc, ui).empty() && importState().groupCount != 0)
-        return ExportResult::Refused;
-    if (!BuildBinData(doc, ui)) return ExportResult::Refused;
+    BinFormatState& st = binFormat();
+    if (in.bin.loaded) LoadBinFormat(in.binSet);
+    // The listing and the data walk the drawing once each: half of the progress each.
+    BinInputs listing = in.bin, data = in.bin;
+    if (in.bin.progress) {
+        listing.progress = [&in](double f) { in.bin.progress(f / 2); };
+        data.progress = [&in](double f) { in.bin.progress(0.5 + f / 2); };
+    }
+    BinCounts counts = binCountsInForce();
+    const bool listed = !BuildBinListing(doc, st.format, listing, counts, ui).empty();
+    keepBinCounts(counts);
+    if (!listed && in.bin.loaded) return ExportResult::Refused;
+    if (!BuildBinData(doc, st.format, data, counts, ui)) return ExportResult::Refused;
     putBinTitle(doc.binData, binFormat().format[BinKey::m_FileNameLoc], fileTitle(path));
     std::string why;
     if (!writeFileAtomically(path, binBytes(doc.binData), &why))
@@ -144,7 +159,7 @@ ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui) {
     if (runState().simulating) return ExportResult::Cancelled;
     std::optional<std::string> path = askExportFile(ui);
     if (!path) return ExportResult::Cancelled;
-    return exportToFile(doc, *path, ui);
+    return exportToFile(doc, *path, exportInputsInForce(), ui);
 }
 
 }  // namespace pv

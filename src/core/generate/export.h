@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/doc.h"
+#include "generate/inputs.h"
 #include "platform/ports.h"
 
 namespace pv {
@@ -27,20 +28,32 @@ enum class ExportResult {
     Failed,     // the file could not be written (the user has been told)
 };
 
+// What an export generates from: the inputs of the Basic program (and its table) and of the Bin
+// outputs, and the name of the Bin format.
+struct ExportInputs {
+    BasicInputs basic;
+    BinInputs bin;
+    std::string binSet;
+};
+ExportInputs exportInputsInForce();
+
 // The export command's file dialog: "File%d" proposed, the filter of the last export first; the
 // counter grows when the user confirms. Nothing when cancelled.
 std::optional<std::string> askExportFile(Ui& ui);
 
-// Command 32843: asks for the file, then exports into it.
+// Command 32843: asks for the file, then exports into it with the inputs in force.
 ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui);
 
 // Exports into `path`, the branch chosen by its extension. The file is replaced whole or not at
-// all.
-ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, Ui& ui);
+// all. A Bin export reloads the definition `in.binSet` into the working copy and keeps the
+// listing's counts there, as every Bin output does.
+ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, const ExportInputs& in,
+                          Ui& ui);
 
 // The bytes of a text export, kind "bas" (the Basic program) or "csv" (its table), as they go
 // into a file.
-std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, Ui& ui);
+std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, const BasicInputs& in,
+                            Ui& ui);
 
 // "bas", "bin" or "csv" by the extension of `path`, compared exactly.
 std::string exportKind(const std::string& path);

@@ -1,5 +1,6 @@
 #include "generate/export_job.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/queued_ui.h"
@@ -10,6 +11,7 @@ ExportJob::ExportJob(CDezavaduvuDoc& target, std::string path, Ui& ui)
     : target_(target),
       ui_(ui),
       path_(std::move(path)),
+      inputs_(exportInputsInForce()),
       state_(WorkerState::snapshot()),
       queued_(std::make_unique<QueuedUi>()) {
     description = say("正在导出...请稍后...", "Exporting...Please wait...");
@@ -23,7 +25,15 @@ ExportJob::~ExportJob() = default;
 void ExportJob::run(JobProgress& progress) {
     WorkerScope scope(state_);
     progress.setPercent(5);
-    result_ = exportToFile(work_, path_, *queued_);
+    // The generators report the part of the figures written; the file is written after them.
+    GenerateProgress report = [&progress](double f) {
+        progress.setPercent(5 + static_cast<int>(std::clamp(f, 0.0, 1.0) * 90));
+    };
+    inputs_.basic.progress = report;
+    inputs_.bin.progress = report;
+    result_ = exportToFile(work_, path_, inputs_, *queued_);
+    inputs_.basic.progress = {};
+    inputs_.bin.progress = {};
     progress.setPercent(100);
 }
 

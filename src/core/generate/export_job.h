@@ -1,6 +1,6 @@
 // The export as a job: the program is generated and written on a worker from a copy of the
-// drawing and of the settings in force; the document's last outputs and the Bin listing's counts
-// are taken over on the user-interface thread afterwards.
+// drawing and the generators' inputs taken when the job was made; the document's last outputs
+// and the Bin listing's counts are taken over on the user-interface thread afterwards.
 #pragma once
 
 #include <memory>
@@ -31,6 +31,7 @@ private:
     CDezavaduvuDoc& target_;
     Ui& ui_;
     std::string path_;
+    ExportInputs inputs_;
     WorkerState state_;
     CDezavaduvuDoc work_;
     std::unique_ptr<QueuedUi> queued_;

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/settings.h"
 #include "generate/split.h"
-#include "view/origin.h"
 
 namespace pv {
 
-BinLayout currentBinLayout() {
-    const BinValues& v = binFormat().format;
+BinLayout binLayout(const BinValues& v, const BinInputs& in) {
     BinLayout l;
     l.singleArray = v[BinKey::ChangeArray] == "false";
     l.absolute = isAbsoluteMove(v[BinKey::m_FileMove]);
@@ -19,11 +16,12 @@ BinLayout currentBinLayout() {
     const bool codeUsable = l.usable(textInt(v[BinKey::m_OCNameLoc]));
     l.switchOn = v[BinKey::m_OpenASC] != "-1" && codeUsable;
     l.switchOff = v[BinKey::m_CloseASC] != "-1" && codeUsable;
-    AxisSigns s = axisSigns(settings().originSide);
-    l.sx = s.sx;
-    l.sy = s.sy;
-    l.offsetX = origin().originOffsetX;
-    l.offsetY = origin().originOffsetY;
+    l.sx = in.coords.signs.sx;
+    l.sy = in.coords.signs.sy;
+    l.offsetX = in.coords.offsetX;
+    l.offsetY = in.coords.offsetY;
+    l.split = in.split;
+    l.progress = in.progress;
     return l;
 }
 
@@ -49,7 +47,8 @@ bool isKnownFigure(std::int32_t type) {
 
 class Walk {
 public:
-    Walk(const BinLayout& layout, BinRecordSink& sink) : l_(layout), sink_(sink) {}
+    Walk(const BinLayout& layout, BinRecordSink& sink, FigureProgress& progress)
+        : l_(layout), sink_(sink), progress_(progress) {}
 
     void group(VectGroup& g) {
         Vect* f0 = g.vects;
@@ -72,6 +71,7 @@ public:
         }
         for (;;) {
             figure(*cur);
+            progress_.figureDone();
             cur = cur->next;
             if (!cur || cur == f0) break;
             if (isJump(*cur)) {
@@ -130,7 +130,7 @@ private:
     }
 
     void figure(Vect& v) {
-        SplitSettings ss = currentSplitSettings();
+        SplitSettings ss = l_.split;
         switch (v.type) {
             case VECT_LINE: {
                 Seg* pieces = Plotvane_NewSeg();
@@ -223,6 +223,7 @@ private:
 
     const BinLayout& l_;
     BinRecordSink& sink_;
+    FigureProgress& progress_;
 };
 
 }  // namespace
@@ -230,7 +231,8 @@ private:
 void walkBinRecords(CDezavaduvuDoc& doc, const BinLayout& layout, BinRecordSink& sink) {
     VectGroup* cursor = doc.groups;
     if (!cursor) return;
-    Walk walk(layout, sink);
+    FigureProgress progress(layout.progress, cursor);
+    Walk walk(layout, sink, progress);
     VectGroup* g = cursor;
     do {
         g = g->next;

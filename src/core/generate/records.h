@@ -9,10 +9,11 @@
 #include "document/doc.h"
 #include "document/model.h"
 #include "generate/binformat.h"
+#include "generate/inputs.h"
 
 namespace pv {
 
-// What the walk needs from the definition in force and the program coordinates.
+// What the walk needs from the definition, the program coordinates and the splitting settings.
 struct BinLayout {
     bool singleArray = true;           // ChangeArray "false"
     bool absolute = true;              // m_FileMove names absolute coordinates
@@ -22,13 +23,15 @@ struct BinLayout {
     bool switchOff = false;            // switch-off records are written
     int sx = 1, sy = 1;                // mirror signs of the axis orientation
     double offsetX = 0, offsetY = 0;
+    SplitSettings split;
+    GenerateProgress progress;
 
     // True when a record position can be written: 0 <= p < L.
     bool usable(int position) const { return position >= 0 && position < recordLen; }
 };
 
-// The layout of the working copy, the axis orientation and the origin offsets in force.
-BinLayout currentBinLayout();
+// The layout of the definition `format` in the program coordinates of `in`.
+BinLayout binLayout(const BinValues& format, const BinInputs& in);
 
 class BinRecordSink {
 public:

@@ -7,7 +7,6 @@
 #include <numbers>
 #include <vector>
 
-#include "app/settings.h"
 #include "document/model.h"
 
 namespace pv {
@@ -341,15 +340,6 @@ double wrapTwoPi(double x) {
 }
 
 }  // namespace
-
-SplitSettings currentSplitSettings() {
-    const Settings& s = settings();
-    SplitSettings st;
-    st.precision = static_cast<float>(s.segPrecision);
-    st.circle = s.splitCircle;
-    st.ellipse = s.splitEllipse;
-    return st;
-}
 
 float ChordDeviation(double ax, double ay, double bx, double by, double px, double py) {
     const float fax = static_cast<float>(ax), fay = static_cast<float>(ay);

@@ -14,9 +14,6 @@ struct SplitSettings {
     bool ellipse = false;     // split ellipses and elliptic arcs
 };
 
-// The settings in force (segPrecision, splitCircle, splitEllipse).
-SplitSettings currentSplitSettings();
-
 // Vect pieces: type VECT_LINE, pathFlag PATH_CUT, start in (a, b), end in (cx, cy).
 int SplitCircle(Vect* pieces, const Vect* figure, SplitSettings& settings);
 int SplitArc(Vect* pieces, const Vect* figure, SplitSettings& settings);

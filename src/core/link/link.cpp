@@ -14,6 +14,7 @@
 #include "generate/bindata.h"
 #include "generate/binlisting.h"
 #include "generate/export.h"
+#include "generate/inputs.h"
 #include "generate/split.h"
 #include "link/dialogs.h"
 #include "platform/atomic_file.h"
@@ -239,8 +240,9 @@ std::optional<DownloadJob> prepareDownload(CDezavaduvuDoc& doc, DownloadKind kin
     code = kDownloadCancelled;
     const char* noContent = say("无内容，下载失败！", "No content, failed download!");
     if (kind == DownloadKind::Bin) {
-        BuildBinListing(doc, ui);
-        if (!BuildBinData(doc, ui) || doc.binData.empty()) {
+        const BinInputs in = binInputsInForce();
+        listBinInForce(doc, in, ui);
+        if (!buildBinDataInForce(doc, in, ui) || doc.binData.empty()) {
             if (importState().groupCount != 0) ui.messageBox(noContent, Buttons::Ok);
             code = kNothingToSend;
             return std::nullopt;
@@ -259,7 +261,7 @@ std::optional<DownloadJob> prepareDownload(CDezavaduvuDoc& doc, DownloadKind kin
         job.data = doc.binData;
         return job;
     }
-    const std::string text = GenerateBasic(doc, ui);
+    const std::string text = GenerateBasic(doc, basicInputsInForce(), ui);
     if (text.empty()) {
         ui.messageBox(noContent, Buttons::Ok);
         code = kNothingToSend;

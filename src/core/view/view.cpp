@@ -26,6 +26,9 @@ constexpr Pen kMarkerPen{PenStyle::Solid, 1, {255, 0, 0}};
 constexpr Pen kHighlightPen{PenStyle::Solid, 2, {255, 0, 0}};
 constexpr Color kEmptyBackground{240, 240, 240};
 constexpr Color kBackground{255, 255, 255};
+// How far (in pixels) a drawn curve may stray from the true one.
+constexpr double kScreenTolerance = 0.25;
+constexpr double kTwoPi = 6.283185307179586;
 
 const char* lockedText() {
     return say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!");
@@ -281,6 +284,12 @@ private:
         lastX = s.x, lastY = s.y;
     }
 
+    // The ellipse's outline in screen pixels, as the defined walk places it: N samples evenly
+    // spread along the A axis, half on each side. Only its two arrowheads are taken from those
+    // samples; the outline itself is drawn through points spread evenly in angle, as many as
+    // keep it within a quarter pixel of the true curve at the scale in force: the defined count
+    // (about 200 per unit of the A radius, whatever the zoom) costs millions of points on a large
+    // drawing and looks no different.
     void ellipse(const Vect& f, bool first, bool second) {
         const double th = f.rot * DEG2RAD, c = std::cos(th), sn = std::sin(th);
         const double s = f.rot > 90 ? 1 : -1;
@@ -293,26 +302,41 @@ private:
         const long h = n / 2;
         const double du = 2 * f.a / static_cast<double>(h);
         const double side1 = s * (f.clockwise == 0 ? 1 : -1);
-        const long q1 = (n + 1) / 4, q3 = 3 * ((n + 1) / 4);
-        for (long i = 0; i <= n; ++i) {
-            double u, v;
-            if (i == n) {
-                u = s * f.a, v = 0;
-            } else {
-                const bool firstHalf = i <= h - 1;
-                u = firstHalf ? s * (f.a - static_cast<double>(i) * du)
-                              : s * (static_cast<double>(i) * du - 3 * f.a);
-                const double ratio = f.a == 0 ? 1 : (u * u) / (f.a * f.a);
-                const double mag = f.b * std::sqrt(std::max(0.0, 1 - ratio));
-                v = firstHalf ? side1 * mag : -side1 * mag;
+        auto sample = [&](long i) {
+            if (i == n) return world(s * f.a, 0);
+            const bool firstHalf = i <= h - 1;
+            const double u = firstHalf ? s * (f.a - static_cast<double>(i) * du)
+                                       : s * (static_cast<double>(i) * du - 3 * f.a);
+            const double ratio = f.a == 0 ? 1 : (u * u) / (f.a * f.a);
+            const double mag = f.b * std::sqrt(std::max(0.0, 1 - ratio));
+            return world(u, firstHalf ? side1 * mag : -side1 * mag);
+        };
+        const double radius = std::max(std::fabs(f.a), std::fabs(f.b));
+        // Without a travel line the walk continues from where the pen rests.
+        lineTo(start.x, start.y);
+        if (!offScreen(f.cx, f.cy, radius)) {
+            const long steps = screenSteps(radius * v_.scale, 360);
+            for (long k = 1; k <= steps; ++k) {
+                if (k == steps) {
+                    lineTo(start.x, start.y);
+                    break;
+                }
+                const double t = kTwoPi * static_cast<double>(k) / static_cast<double>(steps);
+                const auto p = world(s * f.a * std::cos(t), side1 * f.b * std::sin(t));
+                lineTo(p.x, p.y);
             }
-            const auto p = world(u, v);
-            lineTo(p.x, p.y);
-            if (i == q1 || i == q3) drawArrow(f.type, lastX, lastY, p.x, p.y);
-            lastX = p.x, lastY = p.y;
+            const long q1 = (n + 1) / 4, q3 = 3 * ((n + 1) / 4);
+            for (long q : {q1, q3}) {
+                const auto from = sample(q - 1), to = sample(q);
+                drawArrow(f.type, from.x, from.y, to.x, to.y);
+            }
         }
+        lastX = start.x, lastY = start.y;
     }
 
+    // The arc as the defined chords place it (at most 0.02 drawing units of sagitta); drawn
+    // through fewer chords where a quarter pixel allows, its arrowhead on the defined middle
+    // chord.
     void arc(const Vect& f, bool first, bool second) {
         const auto s =
             v_.toScreen(f.cx + f.r * std::cos(f.a * DEG2RAD), f.cy + f.r * std::sin(f.a * DEG2RAD));
@@ -320,14 +344,56 @@ private:
         double sweep = f.clockwise == 0 ? f.b - f.a : f.a - f.b;
         if (sweep <= 0) sweep += 360;
         const long n = arcChordCount(f.r, sweep, 0.02);
-        for (long j = 1; j <= n; ++j) {
-            const double step = static_cast<double>(j) * sweep / static_cast<double>(n);
+        auto point = [&](long j, long of) {
+            const double step = static_cast<double>(j) * sweep / static_cast<double>(of);
             const double ang = (f.clockwise == 0 ? f.a + step : f.a - step) * DEG2RAD;
-            const auto p = v_.toScreen(f.cx + f.r * std::cos(ang), f.cy + f.r * std::sin(ang));
+            return v_.toScreen(f.cx + f.r * std::cos(ang), f.cy + f.r * std::sin(ang));
+        };
+        const auto end = point(n, n);
+        if (!offScreen(f.cx, f.cy, std::fabs(f.r))) {
+            long m = n;
+            if (v_.scale > 0 && std::isfinite(v_.scale))
+                m = std::min(n, arcChordCount(f.r, sweep, kScreenTolerance / v_.scale));
+            for (long j = 1; j < m; ++j) {
+                const auto p = point(j, m);
+                lineTo(p.x, p.y);
+            }
+            lineTo(end.x, end.y);
+            // The arrowhead of the defined walk: on the chord after the middle one.
+            const long j = n / 2 + 1;
+            if (j <= n) {
+                const auto from = point(j - 1, n), to = point(j, n);
+                drawArrow(VECT_ARC, from.x, from.y, to.x, to.y);
+            }
+        } else {
+            // Where the pen rests matters to the next figure: the first chord and the end.
+            const auto p = point(1, n);
             lineTo(p.x, p.y);
-            if (j - 1 == n / 2) drawArrow(VECT_ARC, lastX, lastY, p.x, p.y);
-            lastX = p.x, lastY = p.y;
+            lineTo(end.x, end.y);
         }
+        lastX = end.x, lastY = end.y;
+    }
+
+    // True when a figure within `radius` drawing units of (cx, cy) cannot reach the client
+    // area, arrowheads (15 pixels at zoom 1) included.
+    bool offScreen(double cx, double cy, double radius) const {
+        const auto c = v_.toScreen(cx, cy);
+        const double reach = radius * v_.scale + 15 * std::max(1.0, zoom_) + 4;
+        if (!std::isfinite(reach) || !std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+        return c.x + reach < 0 || c.y + reach < 0 || c.x - reach > v_.width ||
+               c.y - reach > v_.height;
+    }
+
+    // Chords of a full turn of radius `px` screen pixels that keep within the screen tolerance:
+    // a multiple of 4, at least 8, at most kMaxCurveSamples.
+    static long screenSteps(double px, double degrees) {
+        if (!(px > kScreenTolerance) || !std::isfinite(px)) return 8;
+        const double per = 2 * std::acos(1 - kScreenTolerance / px);
+        double k = std::ceil(degrees * DEG2RAD / per);
+        if (!(k >= 8)) k = 8;
+        if (k > static_cast<double>(kMaxCurveSamples)) k = static_cast<double>(kMaxCurveSamples);
+        const long steps = static_cast<long>(k);
+        return (steps + 3) / 4 * 4;
     }
 
     struct PF {
@@ -645,7 +711,7 @@ void CDezavaduvuView::paint(Canvas& canvas) {
         });
         marks.flush();
     }
-    if (!single) ui_.setStatus(0, say("就绪", "Ready"));
+    if (!single && !keepStatus) ui_.setStatus(0, say("就绪", "Ready"));
 }
 
 // --- Input ---

@@ -155,6 +155,8 @@ public:
     bool showAll = true;
     double lastX = 0, lastY = 0;
     bool toolBarShown = true, statusBarShown = true;
+    // While a job runs, status pane 0 keeps the job's text: a paint does not put "Ready" there.
+    bool keepStatus = false;
 
 private:
     bool refuseWhenLocked();

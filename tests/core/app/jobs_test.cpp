@@ -116,8 +116,9 @@ TEST_F(Jobs, ExportOnAWorkerWritesTheFilesOfTheDirectExport) {
     app.view().paint(canvas);  // the origin offsets of a painted view
     settings().binSet.clear();
     for (const char* name : {"direct.bas", "direct.csv"}) {
-        ASSERT_EQ(exportToFile(app.session().viewDoc, config.file(name), ui),
-                  ExportResult::Written);
+        ASSERT_EQ(
+            exportToFile(app.session().viewDoc, config.file(name), pv::exportInputsInForce(), ui),
+            ExportResult::Written);
     }
     exportState().lastExportKind.clear();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override { origin().reset(); }
 
-    std::string generate() { return GenerateBasic(doc, ui); }
+    std::string generate() { return GenerateBasic(doc, pv::basicInputsInForce(), ui); }
 
     CDezavaduvuDoc doc;
     DrawingBuilder d{doc};
@@ -72,7 +73,7 @@ TEST_F(BasicTest, HeaderLinesFollowTheMotionTexts) {
         origin().originOffsetX = c.chinese ? 1.25 : 0;
         origin().originOffsetY = c.chinese ? -3 : 0;
         // An empty group adds only its comment line.
-        EXPECT_EQ(GenerateBasic(one, ui), c.want + "\r\n'VectGroup1");
+        EXPECT_EQ(GenerateBasic(one, pv::basicInputsInForce(), ui), c.want + "\r\n'VectGroup1");
     }
 }
 
@@ -111,7 +112,7 @@ TEST_F(BasicTest, JumpsSwitchTheToolOffAndOnAroundTheirTravel) {
         CDezavaduvuDoc one;
         DrawingBuilder b(one);
         c.build(b);
-        EXPECT_EQ(GenerateBasic(one, ui), kHead + c.body) << c.what;
+        EXPECT_EQ(GenerateBasic(one, pv::basicInputsInForce(), ui), kHead + c.body) << c.what;
     }
 }
 
@@ -146,7 +147,7 @@ TEST_F(BasicTest, CircleCommandFollowsTheOrientation) {
         settings().originSide = c.side;
         CDezavaduvuDoc one;
         DrawingBuilder(one).circle(1, 1, 5, c.clockwise);
-        const std::string text = GenerateBasic(one, ui);
+        const std::string text = GenerateBasic(one, pv::basicInputsInForce(), ui);
         EXPECT_NE(text.find(c.want), std::string::npos) << c.side << "\n" << text;
     }
 }
@@ -197,7 +198,7 @@ TEST_F(BasicTest, EllipticArcIsWrittenFromItsStartThroughTheAxisEndsInside) {
             want += " MECLIPSE (" + c.commands[i] + ", 10.00, 5.00)" +
                     (i + 1 < c.commands.size() ? kTabs : "") + "\r\n";
         }
-        const std::string text = GenerateBasic(one, ui);
+        const std::string text = GenerateBasic(one, pv::basicInputsInForce(), ui);
         EXPECT_NE(text.find(want + A), std::string::npos) << c.side << " " << c.start << "\n"
                                                           << text;
     }
@@ -227,7 +228,7 @@ TEST_F(BasicTest, EllipseCommandOnlyForQuarterTurnRotations) {
         settings().splitEllipse = c.splitFlag;
         CDezavaduvuDoc one;
         DrawingBuilder(one).ellipse(0, 0, 10, c.b, c.rot, 0);
-        const std::string text = GenerateBasic(one, ui);
+        const std::string text = GenerateBasic(one, pv::basicInputsInForce(), ui);
         if (c.want.empty()) {
             EXPECT_EQ(text.find("MECLIPSE"), std::string::npos) << c.what;
             EXPECT_NE(text.find(" MOVE ("), std::string::npos) << c.what;
@@ -280,6 +281,44 @@ TEST_F(BasicTest, WalkLeavesEveryCursorWhereItWas) {
     EXPECT_EQ(doc.groups, groups);
     EXPECT_EQ(groups->next->vects, firstVects);
     EXPECT_EQ(generate(), once);
+}
+
+TEST_F(BasicTest, WorksFromItsInputsAloneAndTellsItsProgress) {
+    // The shared state says otherwise everywhere: none of it may reach the program.
+    origin().originOffsetX = 50;
+    origin().originOffsetY = 60;
+    settings().originSide = "3";
+    settings().speedText = "999";
+    settings().insertBefore = "SHARED";
+    for (int i = 0; i < 5000; ++i) d.line({{0, 0}, {10, 0}});
+    BasicInputs in;
+    in.loaded = true;
+    in.chinese = true;
+    in.coords = {1, 2, axisSigns("2")};
+    in.speedText = "7";
+    in.insertAfter = "OFF";
+    std::vector<double> told;
+    in.progress = [&](double f) { told.push_back(f); };
+    const std::string text = GenerateBasic(doc, in, ui);
+    const std::string move = " MOVE (-10.00, 0.00)\r\n";
+    const std::string head =
+        "'This is Basic code:\r\n'坐标偏移：x:1.00 y:2.00\r\n SPEED = 7\r\n"
+        "\r\n'VectGroup1\r\n MOVEABS (1.00, 2.00)\r\n" +
+        B + move + move;
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    const std::string tail = move + "OFF\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find("999"), std::string::npos);
+    EXPECT_EQ(text.find("SHARED"), std::string::npos);
+    // Every few thousand figures, growing, never past the whole.
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.front(), 0);
+    EXPECT_LE(told.back(), 1);
+    // Nothing loaded: nothing, whatever the drawing holds.
+    in.loaded = false;
+    EXPECT_EQ(GenerateBasic(doc, in, ui), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/generate/bin_drawing.h"
 #include "generate/bindata.h"
 #include "generate/binlisting.h"
+#include "view/origin.h"
 
 namespace pv::test {
 namespace {
@@ -24,8 +25,8 @@ protected:
 
     // Lists, then builds the data, as every Bin output does.
     std::string build() {
-        std::string listing = BuildBinListing(doc, ui);
-        built = BuildBinData(doc, ui);
+        std::string listing = pv::listBinInForce(doc, pv::binInputsInForce(), ui);
+        built = pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui);
         return listing;
     }
     void useFormat(const std::string& name, const BinValues& values,
@@ -112,8 +113,8 @@ TEST_F(BinDataTest, FourAxisPresetUsesOneArrayPerField) {
 TEST_F(BinDataTest, RefusalsLeaveNoImage) {
     // Nothing loaded.
     useFormat(kOrbelFormat, orbelPreset());
-    EXPECT_EQ(BuildBinListing(doc, ui), "");
-    EXPECT_FALSE(BuildBinData(doc, ui));
+    EXPECT_EQ(pv::listBinInForce(doc, pv::binInputsInForce(), ui), "");
+    EXPECT_FALSE(pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Please do this again after open or import file!");
 
@@ -223,8 +224,7 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
     useFormat("rel4", fourAxisPreset(), {{BinKey::m_FileMove, "Relative motion"}});
     settings().originSide = "1";
     listing = build();
-    EXPECT_NE(listing.find("\r\nG05 X:2.000  Y:-2.000\r\nG03 X:4.000  Y:0.000"),
-              std::string::npos)
+    EXPECT_NE(listing.find("\r\nG05 X:2.000  Y:-2.000\r\nG03 X:4.000  Y:0.000"), std::string::npos)
         << listing;
     ASSERT_TRUE(built);
     EXPECT_EQ(doc.binData[110 + 4], 4);
@@ -356,6 +356,34 @@ TEST_F(BinDataTest, HeaderSpeedsFollowTheDefinitionOrTheSpeedSetting) {
         EXPECT_EQ(doc.binData[103], c.high);
         EXPECT_EQ(doc.binData[104], c.time);
     }
+}
+
+TEST_F(BinDataTest, ListingAndWriterWorkFromTheirArgumentsAlone) {
+    useFormat(kOrbelFormat, orbelPreset());
+    threeSegs();
+    ASSERT_TRUE(LoadBinFormat(kOrbelFormat));
+    BinValues format = binFormat().format;
+    // What the shared state holds must not reach either output.
+    binFormat().binRecordCount = 99;
+    origin().originOffsetX = 55;
+    BinInputs in;
+    in.loaded = true;
+    in.chinese = false;
+    in.coords = {100, 0, axisSigns("0")};
+    in.split = {0.01f, false, false};
+    BinCounts counts;
+    const std::string listing = BuildBinListing(doc, format, in, counts, ui);
+    EXPECT_NE(listing.find("G01 X:100.000  Y:0.000"), std::string::npos);
+    EXPECT_EQ(counts.recordCount, 6);
+    EXPECT_EQ(binFormat().binRecordCount, 99);
+    ASSERT_TRUE(BuildBinData(doc, format, in, counts, ui));
+    ASSERT_EQ(doc.binData.size(), 140u + 20u * 6 + 1u);
+    EXPECT_EQ(doc.binData[1], 6 + 2);
+    EXPECT_EQ(doc.binData[140 + 2], 100);  // the positioning record's X
+    // A writer given fewer records than the drawing holds leaves the rest out.
+    counts.recordCount = 2;
+    ASSERT_TRUE(BuildBinData(doc, format, in, counts, ui));
+    EXPECT_EQ(doc.binData.size(), 140u + 20u * 2 + 1u);
 }
 
 }  // namespace

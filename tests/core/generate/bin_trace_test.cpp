@@ -189,8 +189,8 @@ TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     // from an offset; one group keeps the relative cases to the one absolute first record.
     buildDrawing(doc, c.absolute);
     FakeUi ui;
-    BuildBinListing(doc, ui);
-    ASSERT_TRUE(BuildBinData(doc, ui));
+    pv::listBinInForce(doc, pv::binInputsInForce(), ui);
+    ASSERT_TRUE(pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui));
     ASSERT_TRUE(ui.messages.empty());
 
     controller::BinTrace trace = controller::traceBin(doc.binData, traceLayout(c.absolute));

@@ -33,13 +33,11 @@ TEST(BasicToCsv, TableOfProgramLines) {
     TempDir dir;
     resetBinState(dir.path());
     CDezavaduvuDoc doc;
-    importState().groupCount = 1;
     for (const Case& c : cases) {
-        EXPECT_EQ(BasicToCsv(doc, c.basic), c.csv) << c.basic;
+        EXPECT_EQ(BasicToCsv(doc, c.basic, true), c.csv) << c.basic;
         EXPECT_EQ(doc.csvText, c.csv);
     }
-    importState().groupCount = 0;
-    EXPECT_EQ(BasicToCsv(doc, " MOVE (1, 2)\r\n"), "");
+    EXPECT_EQ(BasicToCsv(doc, " MOVE (1, 2)\r\n", false), "");
 }
 
 }  // namespace

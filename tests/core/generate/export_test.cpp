@@ -79,7 +79,8 @@ TEST_F(ExportTest, CommandAsksForTheFileAndRemembersTheKind) {
 }
 
 TEST_F(ExportTest, BinFileCarriesTheTitleInsideItsRange) {
-    ASSERT_EQ(exportToFile(doc, dir.file("AB.bin"), ui), ExportResult::Written);
+    ASSERT_EQ(exportToFile(doc, dir.file("AB.bin"), pv::exportInputsInForce(), ui),
+              ExportResult::Written);
     std::vector<float> f = floats(dir.file("AB.bin"));
     ASSERT_EQ(f.size(), doc.binData.size());
     EXPECT_EQ(f[0], 20123);
@@ -111,29 +112,35 @@ TEST_F(ExportTest, BinFileCarriesTheTitleInsideItsRange) {
 
 TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
     settings().insertBefore = "A\nB";
-    ASSERT_EQ(exportToFile(doc, dir.file("p.bas"), ui), ExportResult::Written);
+    ASSERT_EQ(exportToFile(doc, dir.file("p.bas"), pv::exportInputsInForce(), ui),
+              ExportResult::Written);
     const std::string bas = readFile(dir.file("p.bas"));
     EXPECT_EQ(bas.rfind("'This is Basic code:\r\n", 0), 0u);
     EXPECT_NE(bas.find("\r\nA\r\nB\r\n MOVE (10.00, 0.00)"), std::string::npos) << bas;
     EXPECT_EQ(bas, textFileBytes(doc.basicText));
-    ASSERT_EQ(exportToFile(doc, dir.file("p.txt"), ui), ExportResult::Written);
+    ASSERT_EQ(exportToFile(doc, dir.file("p.txt"), pv::exportInputsInForce(), ui),
+              ExportResult::Written);
     EXPECT_EQ(readFile(dir.file("p.txt")),
               "1\r\n0.00\r\n0.00\r\n0\r\n10.00\r\n0.00\r\n0\r\n0.00\r\n5.00\r\n");
 
     // Failures are told, not taken for success, and leave no file.
-    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), ui), ExportResult::Failed);
+    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), pv::exportInputsInForce(), ui),
+              ExportResult::Failed);
     EXPECT_EQ(ui.messages.back().text,
               "Export file failed!\n" + dir.file("none/p.bas") + ": No such file or directory");
-    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), ui), ExportResult::Failed);
+    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), pv::exportInputsInForce(), ui),
+              ExportResult::Failed);
     EXPECT_EQ(ui.messages.back().text,
               "Export bin failed!\n" + dir.file("none/p.bin") + ": No such file or directory");
     saveBinFormatFile(kOrbelFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "2"}});
-    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
+    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), pv::exportInputsInForce(), ui),
+              ExportResult::Refused);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
 
     // A definition without its keys is refused by name instead of giving a header-only image.
     writeFile(dir.file("BinFormat/" + std::string(kOrbelFormat) + ".ini"), "garbage\n");
-    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), ui), ExportResult::Refused);
+    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), pv::exportInputsInForce(), ui),
+              ExportResult::Refused);
     EXPECT_NE(ui.messages.back().text.find("is unusable"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
 }
@@ -190,9 +197,13 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
         const std::string refused =
             "The drawing holds a number that is out of range or not a number!";
 
-        EXPECT_EQ(GenerateBasic(d, ui).empty(), r.basic);
-        EXPECT_EQ(exportToFile(d, dir.file("o.bas"), ui) == ExportResult::Refused, r.basic);
-        EXPECT_EQ(exportToFile(d, dir.file("o.csv"), ui) == ExportResult::Refused, r.basic);
+        EXPECT_EQ(GenerateBasic(d, pv::basicInputsInForce(), ui).empty(), r.basic);
+        EXPECT_EQ(exportToFile(d, dir.file("o.bas"), pv::exportInputsInForce(), ui) ==
+                      ExportResult::Refused,
+                  r.basic);
+        EXPECT_EQ(exportToFile(d, dir.file("o.csv"), pv::exportInputsInForce(), ui) ==
+                      ExportResult::Refused,
+                  r.basic);
         EXPECT_EQ(fileExists(dir.file("o.bas")), !r.basic);
         EXPECT_EQ(fileExists(dir.file("o.csv")), !r.basic);
         if (r.basic) {
@@ -202,9 +213,9 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
             EXPECT_EQ(d.basicText.find("nan"), std::string::npos);
         }
 
-        EXPECT_EQ(BuildBinListing(d, ui).empty(), r.listing);
+        EXPECT_EQ(pv::listBinInForce(d, pv::binInputsInForce(), ui).empty(), r.listing);
         // The Bin data follows the listing's records; after a refused listing there are none.
-        const bool dataOk = BuildBinData(d, ui);
+        const bool dataOk = pv::buildBinDataInForce(d, pv::binInputsInForce(), ui);
         if (!r.listing) {
             EXPECT_EQ(dataOk, !r.data);
         }
@@ -212,7 +223,8 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
             EXPECT_EQ(ui.messages.back().text, refused);
         }
         for (float f : d.binData) EXPECT_TRUE(std::isfinite(f));
-        EXPECT_EQ(exportToFile(d, dir.file("o.bin"), ui) == ExportResult::Refused,
+        EXPECT_EQ(exportToFile(d, dir.file("o.bin"), pv::exportInputsInForce(), ui) ==
+                      ExportResult::Refused,
                   r.listing || r.data);
         EXPECT_EQ(fileExists(dir.file("o.bin")), !r.listing && !r.data);
         std::remove(dir.file("o.bas").c_str());

@@ -227,7 +227,7 @@ TEST_F(TextGeometry, ProgramOfTheTextBeginsAsTheProgramOfTheImport) {
     ASSERT_TRUE(importFile(doc, ImportKind::Dxf, "x", ui,
                            handOut(test::libGroups({{test::libPath({{0, 0}, {1, 1}}),
                                                      test::libPath({{0, 0}, {5, 5}})}}))));
-    const std::string fromImport = GenerateBasic(doc, ui);
+    const std::string fromImport = GenerateBasic(doc, pv::basicInputsInForce(), ui);
     EXPECT_NE(
         fromImport.find("\r\n MOVEABS (-2.50, -2.50)\r\nMOVE_OP (0, 1, 3)\r\n MOVE (5.00, 5.00)"),
         std::string::npos)
@@ -235,7 +235,7 @@ TEST_F(TextGeometry, ProgramOfTheTextBeginsAsTheProgramOfTheImport) {
     const std::string text = drawing().docText;
     CDezavaduvuDoc back;
     ASSERT_TRUE(readPvn(back, text, ui));
-    EXPECT_EQ(GenerateBasic(back, ui), fromImport);
+    EXPECT_EQ(GenerateBasic(back, pv::basicInputsInForce(), ui), fromImport);
 }
 
 }  // namespace
