@@ -1,7 +1,8 @@
 // Full repaint of a large drawing, as the view widget paints it.
 //
-//   ./build/bench/render_qbench [FIGURES]
+//   ./build/bench/render_qbench [FIGURES] [view]
 //
+// With "view" it only repaints the view, over and over (for a profiler).
 // Generates a drawing of FIGURES figures (default 100000; fixed seed): one sixth each of lines
 // 5×3, closed 4×4 polylines, circles of radius 2.5, arcs of radius 3 over 190°, ellipses 4×2 and
 // cubic Béziers about 8 long, placed at random over 2000×2000 in five layers, each reached by a
@@ -181,6 +182,18 @@ int main(int argc, char** argv) {
                 pv::importState().groupCount, pv::drawing().docText.size() / 1e6);
 
     QImage image(size, QImage::Format_RGB32);
+    if (argc > 2 && std::string(argv[2]) == "view") {
+        const Stats only = timeRuns(
+            [&] {
+                QPainter p(&image);
+                pv::ui::QtCanvas canvas(p, size);
+                app.view().paint(canvas);
+            },
+            40);
+        std::printf("view repaint 1920x1080: best %.1f ms (processor %.1f ms)\n", only.best,
+                    only.cpuBest);
+        return 0;
+    }
     const Stats view = timeRuns(
         [&] {
             QPainter p(&image);
@@ -225,9 +238,10 @@ int main(int argc, char** argv) {
                    [&] {
                        QPainter p(&image);
                        pv::ui::QtCanvas canvas(p, size);
+                       pv::Pen last{pv::PenStyle::Null, 0, {0, 0, 0}};
                        for (std::size_t i = 0; i < cap.lines.size(); ++i) {
                            if (!keep(cap.linePens[i])) continue;
-                           canvas.setPen(cap.linePens[i]);
+                           if (!(cap.linePens[i] == last)) canvas.setPen(last = cap.linePens[i]);
                            canvas.polyline(
                                reinterpret_cast<const pv::ScreenPoint*>(cap.lines[i].data()),
                                cap.lines[i].size());

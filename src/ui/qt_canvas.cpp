@@ -100,6 +100,8 @@ const QtCanvas::Target* QtCanvas::target() {
         box &= t.mapRect(user.boundingRect());
     }
     target_.image = image;
+    target_.bits = image->bits();
+    target_.stride = image->bytesPerLine();
     target_.box = box;
     target_.dx = static_cast<int>(t.dx());
     target_.dy = static_cast<int>(t.dy());
@@ -120,9 +122,9 @@ void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& da
         const int ax = x1i + t.dx, ay = y1i + t.dy, bx = x2i + t.dx, by = y2i + t.dy;
         if (std::min(ax, bx) >= left && std::max(ax, bx) <= right && std::min(ay, by) >= top &&
             std::max(ay, by) <= bottom) {
-            const qsizetype stride = t.image->bytesPerLine();
+            const qsizetype stride = t.stride;
             const qsizetype rowPixels = stride / qsizetype(sizeof(QRgb));
-            QRgb* const first = reinterpret_cast<QRgb*>(t.image->bits() + ay * stride) + ax;
+            QRgb* const first = reinterpret_cast<QRgb*>(t.bits + ay * stride) + ax;
             const int ddx = bx - ax, ddy = by - ay;
             const bool xMajor = std::abs(ddx) >= std::abs(ddy);
             const int n = xMajor ? std::abs(ddx) : std::abs(ddy);
@@ -170,8 +172,8 @@ void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& da
     const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
     // Pixels skipped before the visible part still count for the dash pattern.
     dashPos += static_cast<int>(std::max(std::abs(ax - fullX), std::abs(ay - fullY)));
-    uchar* bits = t.image->bits();
-    const qsizetype stride = t.image->bytesPerLine();
+    uchar* bits = t.bits;
+    const qsizetype stride = t.stride;
     const QRgb colour = penRgb_;
     const bool dashed = dashed_;
     const int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;

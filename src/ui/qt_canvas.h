@@ -51,6 +51,8 @@ private:
     // The image the painter draws on, when lines may be set there directly.
     struct Target {
         QImage* image = nullptr;
+        uchar* bits = nullptr;  // taken once: each call of QImage::bits() checks for sharing
+        qsizetype stride = 0;
         QRect box;  // where drawing may go, in image pixels
         int dx = 0, dy = 0;
     };

@@ -181,27 +181,30 @@ public:
 
     double lastX = 0, lastY = 0;
 
+    // The arrowhead's two wings leave the segment's midpoint at 28 degrees either side of the
+    // direction back to its start. The wings come from the unit direction turned by a fixed
+    // rotation, which gives the angles of the defined construction without a trigonometric call
+    // per arrow.
     void drawArrow(int type, double x1, double y1, double x2, double y2) {
         const double dx = x1 - x2, dy = y1 - y2;
         if (type == VECT_LINE && dx * dx + dy * dy < 5000) return;
-        double ang;
+        double ux, uy;
         if (std::fabs(dx) < 0.00001) {
-            ang = y1 > y2 ? 1.5707963 : y1 < y2 ? -1.5707963 : 0;
+            ux = dy == 0 ? 1 : 0;
+            uy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
         } else {
-            ang = std::atan((y1 - y2) / dx);
-            if (dx < 0) ang += 3.1415926;
+            const double l = std::sqrt(dx * dx + dy * dy);
+            ux = dx / l, uy = dy / l;
         }
-        double f = 0 - ang;
-        if (f < 0) f += 6.2831852;
+        static const double c = std::cos(0.48869218222222227), s = std::sin(0.48869218222222227);
         const double len = 15 * zoom_;
         const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
-        const double g1 = f + 0.48869218222222227, g2 = f - 0.48869218222222227;
         const ScreenPoint m{pixel(mx), pixel(my)};
-        const ScreenPoint a{pixel(mx + std::trunc(len * std::cos(g1))),
-                            pixel(my - std::trunc(len * std::sin(g1)))};
-        const ScreenPoint c{pixel(mx + std::trunc(len * std::cos(g2))),
-                            pixel(my - std::trunc(len * std::sin(g2)))};
-        b_.arrowHead(a, m, c);
+        const ScreenPoint a{pixel(mx + std::trunc(len * (ux * c + uy * s))),
+                            pixel(my + std::trunc(len * (uy * c - ux * s)))};
+        const ScreenPoint b{pixel(mx + std::trunc(len * (ux * c - uy * s))),
+                            pixel(my + std::trunc(len * (uy * c + ux * s)))};
+        b_.arrowHead(a, m, b);
     }
 
     // The travel line at the start of a figure (S in screen pixels).
@@ -316,15 +319,18 @@ private:
         lineTo(start.x, start.y);
         if (!offScreen(f.cx, f.cy, radius)) {
             const long steps = screenSteps(radius * v_.scale, 360);
-            for (long k = 1; k <= steps; ++k) {
-                if (k == steps) {
-                    lineTo(start.x, start.y);
-                    break;
-                }
-                const double t = kTwoPi * static_cast<double>(k) / static_cast<double>(steps);
-                const auto p = world(s * f.a * std::cos(t), side1 * f.b * std::sin(t));
+            // (cos t, sin t) turned step by step; the walk ends exactly on S.
+            const double step = kTwoPi / static_cast<double>(steps);
+            const double cs = std::cos(step), ss = std::sin(step);
+            double ct = 1, st = 0;
+            for (long k = 1; k < steps; ++k) {
+                const double nc = ct * cs - st * ss;
+                st = st * cs + ct * ss;
+                ct = nc;
+                const auto p = world(s * f.a * ct, side1 * f.b * st);
                 lineTo(p.x, p.y);
             }
+            lineTo(start.x, start.y);
             const long q1 = (n + 1) / 4, q3 = 3 * ((n + 1) / 4);
             for (long q : {q1, q3}) {
                 const auto from = sample(q - 1), to = sample(q);
