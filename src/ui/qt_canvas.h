@@ -33,6 +33,7 @@ public:
     void ellipse(int left, int top, int right, int bottom) override;
     void fillRect(int left, int top, int right, int bottom, Color color) override;
     Size clientSize() const override { return {size_.width(), size_.height()}; }
+    double pixelRatio() const override { return dpr_; }
 
     static QPen toQPen(const Pen& pen, qreal devicePixelRatio = 1);
 

@@ -141,6 +141,8 @@ public:
     virtual void ellipse(int left, int top, int right, int bottom) = 0;
     virtual void fillRect(int left, int top, int right, int bottom, Color color) = 0;
     virtual Size clientSize() const = 0;
+    // Device pixels per logical pixel: curves are flattened to a fraction of a device pixel.
+    virtual double pixelRatio() const { return 1; }
 };
 
 // Waits `ms` milliseconds while the front end keeps handling events.

@@ -26,8 +26,8 @@ constexpr Pen kMarkerPen{PenStyle::Solid, 1, {255, 0, 0}};
 constexpr Pen kHighlightPen{PenStyle::Solid, 2, {255, 0, 0}};
 constexpr Color kEmptyBackground{240, 240, 240};
 constexpr Color kBackground{255, 255, 255};
-// How far (in pixels) a drawn curve may stray from the true one.
-constexpr double kScreenTolerance = 0.25;
+// How far (in device pixels) a drawn curve may stray from the true one.
+constexpr double kDeviceTolerance = 0.25;
 constexpr double kTwoPi = 6.283185307179586;
 
 const char* lockedText() {
@@ -177,7 +177,12 @@ private:
 // as the picture is defined, and leave the pixels to the batch.
 class Painter {
 public:
-    Painter(const CDezavaduvuView& v, Batch& b, double zoom) : v_(v), b_(b), zoom_(zoom) {}
+    // `pixelRatio`: device pixels per window pixel of the canvas.
+    Painter(const CDezavaduvuView& v, Batch& b, double zoom, double pixelRatio = 1)
+        : v_(v),
+          b_(b),
+          zoom_(zoom),
+          tolerance_(kDeviceTolerance / (pixelRatio >= 1 && pixelRatio <= 16 ? pixelRatio : 1)) {}
 
     double lastX = 0, lastY = 0;
 
@@ -318,7 +323,7 @@ private:
         // Without a travel line the walk continues from where the pen rests.
         lineTo(start.x, start.y);
         if (!offScreen(f.cx, f.cy, radius)) {
-            const long steps = screenSteps(radius * v_.scale, 360);
+            const long steps = screenSteps(radius * v_.scale, 360, tolerance_);
             // (cos t, sin t) turned step by step; the walk ends exactly on S.
             const double step = kTwoPi / static_cast<double>(steps);
             const double cs = std::cos(step), ss = std::sin(step);
@@ -359,7 +364,7 @@ private:
         if (!offScreen(f.cx, f.cy, std::fabs(f.r))) {
             long m = n;
             if (v_.scale > 0 && std::isfinite(v_.scale))
-                m = std::min(n, arcChordCount(f.r, sweep, kScreenTolerance / v_.scale));
+                m = std::min(n, arcChordCount(f.r, sweep, tolerance_ / v_.scale));
             for (long j = 1; j < m; ++j) {
                 const auto p = point(j, m);
                 lineTo(p.x, p.y);
@@ -390,11 +395,11 @@ private:
                c.y - reach > v_.height;
     }
 
-    // Chords of a full turn of radius `px` screen pixels that keep within the screen tolerance:
-    // a multiple of 4, at least 8, at most kMaxCurveSamples.
-    static long screenSteps(double px, double degrees) {
-        if (!(px > kScreenTolerance) || !std::isfinite(px)) return 8;
-        const double per = 2 * std::acos(1 - kScreenTolerance / px);
+    // Chords of a full turn of radius `px` window pixels that keep within `tolerance` of it: a
+    // multiple of 4, at least 8, at most kMaxCurveSamples.
+    static long screenSteps(double px, double degrees, double tolerance) {
+        if (!(px > tolerance) || !std::isfinite(px)) return 8;
+        const double per = 2 * std::acos(1 - tolerance / px);
         double k = std::ceil(degrees * DEG2RAD / per);
         if (!(k >= 8)) k = 8;
         if (k > static_cast<double>(kMaxCurveSamples)) k = static_cast<double>(kMaxCurveSamples);
@@ -469,6 +474,7 @@ private:
     const CDezavaduvuView& v_;
     Batch& b_;
     double zoom_;
+    double tolerance_;  // in window pixels
 };
 
 }  // namespace
@@ -686,7 +692,7 @@ void CDezavaduvuView::paint(Canvas& canvas) {
     if (!single) axisMarker();
 
     Batch batch(canvas, width, height);
-    Painter painter(*this, batch, zoom);
+    Painter painter(*this, batch, zoom, canvas.pixelRatio());
     batch.setCurrent(ox, oy);
     if (single) {
         bool flag = false;
