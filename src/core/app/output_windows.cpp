@@ -77,10 +77,11 @@ void OutputWindows::create(OutputKind kind) {
 void OutputWindows::fillBasic() {
     OutputWindow& b = win(OutputKind::Basic);
     OutputWindow& p = win(OutputKind::Pic);
-    const std::string basic = GenerateBasic(doc_, ui_);
+    const BasicInputs in = basicInputsInForce();
+    const std::string basic = GenerateBasic(doc_, in, ui_);
     b.text = basic;
     ++b.textRevision;
-    p.text = BasicToCsv(doc_, basic);
+    p.text = BasicToCsv(doc_, basic, in.loaded);
     ++p.textRevision;
     notify(OutputKind::Basic);
     notify(OutputKind::Pic);
@@ -88,7 +89,7 @@ void OutputWindows::fillBasic() {
 
 void OutputWindows::fillBin() {
     OutputWindow& b = win(OutputKind::Bin);
-    b.text = BuildBinListing(doc_, ui_);
+    b.text = listBinInForce(doc_, binInputsInForce(), ui_);
     b.lineCount = std::to_string(binLineCount(b.text.empty()));
     ++b.textRevision;
     notify(OutputKind::Bin);
@@ -119,7 +120,8 @@ void OutputWindows::picCommand() {
     create(OutputKind::Pic);
     if (win(OutputKind::Pic).text.empty()) {
         OutputWindow& p = win(OutputKind::Pic);
-        p.text = BasicToCsv(doc_, GenerateBasic(doc_, ui_));
+        const BasicInputs in = basicInputsInForce();
+        p.text = BasicToCsv(doc_, GenerateBasic(doc_, in, ui_), in.loaded);
         ++p.textRevision;
     }
     open(OutputKind::Pic);
