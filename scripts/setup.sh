@@ -6,7 +6,9 @@ pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-de
       # The desktop program: Qt 6 Widgets and SVG icons, a CJK font for the Chinese captions, and
       # a virtual X server for the tests that open a real window.
       qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins fonts-wqy-zenhei xvfb xauth
-      xdg-utils imagemagick)
+      xdg-utils imagemagick
+      # SVG import: SVG++ (headers over Boost) and libxml2.
+      libsvgpp-dev libxml2-dev libboost-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -34,7 +34,7 @@ void ImportReport::skip(std::string_view kind, std::int64_t n) {
 
 namespace {
 
-enum class Format { Unknown, Dxf, Hpgl, Ai };
+enum class Format { Unknown, Dxf, Hpgl, Ai, Svg };
 
 std::string lowerExtension(const std::string& path) {
     std::size_t dot = path.find_last_of('.');
@@ -111,6 +111,8 @@ VectGroup* readBytes(Format format, std::string_view bytes, const cad::ReadOptio
             return cad::readHpgl(bytes, options, rep);
         case Format::Ai:
             return cad::readAi(bytes, options, rep);
+        case Format::Svg:
+            return cad::readSvg(bytes, options, rep);
         case Format::Unknown:
             break;
     }
@@ -147,6 +149,8 @@ VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, 
             format = Format::Hpgl;
         else if (ext == "ai")
             format = Format::Ai;
+        else if (ext == "svg")
+            format = Format::Svg;
     }
     cad::ReadOptions options;
     options.scale = scale;

@@ -14,7 +14,7 @@ namespace {
 const char* kUsage =
     "usage: plotvane-cli [--lang en|zh] <command> [args]\n"
     "commands:\n"
-    "  convert IN... -o OUT.pvn   read drawings (pvn, dxf, PLT/plt, ai) and write pvn text\n"
+    "  convert IN... -o OUT.pvn   read drawings (pvn, dxf, PLT/plt, ai, svg) and write pvn text\n"
     "  info FILE                  print groups, figures per kind and extents of a drawing\n"
     "  export IN -o OUT           write a Basic program (.bas), Bin data (.bin) or CSV table\n"
     "  listing IN                 print the Bin listing of a drawing\n"

@@ -15,7 +15,7 @@ namespace {
 
 const char* kConvertUsage =
     "usage: plotvane-cli convert [-o OUT.pvn | -o - --kind pvn] [--plot-unit U] [--] IN...\n"
-    "  Reads the drawings (pvn, dxf, PLT/plt, ai) and writes the drawing as pvn text to OUT.\n"
+    "  Reads the drawings (pvn, dxf, PLT/plt, ai, svg) and writes the drawing as pvn text to OUT.\n"
     "  -o -      writes the text to standard output; --kind pvn must go with it\n"
     "  --plot-unit U: plotter units per inch of PLT inputs (default 1016).\n"
     "  --        ends the options: what follows are inputs, even when they start with -\n"

@@ -13,6 +13,7 @@ const std::vector<FileFormat>& fileFormats() {
         {"PLT", K::Import, ImportKind::Plt, U::PlotUnit, 2, "PLT"},
         {"plt", K::Import, ImportKind::Plt, U::PlotUnit, 2, "PLT"},
         {"ai", K::Import, ImportKind::Ai, U::Points, 3, "ai"},
+        {"svg", K::Import, ImportKind::Svg, U::AsIs, 4, "svg"},
     };
     return formats;
 }

@@ -9,7 +9,7 @@
 
 namespace pv {
 
-enum class ImportKind { Dxf, Plt, Ai };
+enum class ImportKind { Dxf, Plt, Ai, Svg };
 
 struct FileFormat {
     enum class Kind { Drawing, Import };  // Drawing: a pvn text that is opened
@@ -20,9 +20,10 @@ struct FileFormat {
     ImportKind import;  // for Kind::Import
     // AsIs: drawing units as written (pvn, DXF); PlotUnit: plotter units divided by plotUnit,
     // asked for in the unit dialog before the import (PLT); Points: 1/72 inch, times 25.4/72 (AI).
+    // SVG is read in millimetres by the reader itself (AsIs).
     Units units;
     int filterIndex;         // 1-based entry of the import dialog's filter; 0 for none
-    const char* sourceKind;  // sourceKind after reading: "pvn", "dxf", "PLT" or "ai"
+    const char* sourceKind;  // sourceKind after reading: "pvn", "dxf", "PLT", "ai" or "svg"
 };
 
 const std::vector<FileFormat>& fileFormats();

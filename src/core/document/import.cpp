@@ -689,18 +689,44 @@ const char* kindName(ImportKind kind) {
             return "PLT";
         case ImportKind::Ai:
             return "ai";
+        case ImportKind::Svg:
+            return "svg";
     }
     return "";
 }
 
 }  // namespace
 
+// The drawing text does not hold where a polyline or curve starts: the reader takes the end of
+// the figure before it in the text, and (0, 0) for the first. The import's jumps are placed in
+// placing order, before centring and from the previous layer's end, but the text walks the
+// centred drawing from groups.next. So the drawing is walked once more in the text's order and a
+// jump is put in front of every figure that does not start where the one before it ended; a
+// first figure starting away from (0, 0) gets one from there. A jump first in a group positions
+// the tool exactly as the group's positioning would, so the programs stay as they were.
+void jumpToEveryStart(CDezavaduvuDoc& doc) {
+    if (!doc.groups) return;
+    Point prev{0, 0};
+    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    forEachMember(first, [&](VectGroup& g) {
+        if (!g.vects) return;
+        // The members as they were: a jump put in front of the first lands at the ring's end.
+        Vect* const last = lastMember(g.vects);
+        for (Vect* p = g.vects; p;) {
+            Vect* next = p->next;
+            jumpIfNotAtStart(g, *p, prev);
+            if (p == last) break;
+            p = next;
+        }
+    });
+}
+
 VectGroup* readWithLibrary(const std::string& path, double tolerance, cad::ImportReport& report) {
     return Plotvane_ImportVectGraphEx(path.c_str(), 1016, 1, tolerance, &report);
 }
 
 double importTolerance(ImportKind kind) {
-    return kind == ImportKind::Dxf ? 1e-6 : 1e-4;
+    return kind == ImportKind::Dxf || kind == ImportKind::Svg ? 1e-6 : 1e-4;
 }
 
 bool importKindOf(const std::string& path, ImportKind& kind) {
@@ -727,7 +753,8 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     }
     DrawingState& dr = drawing();
     ImportState& st = importState();
-    const bool dxf = kind == ImportKind::Dxf;
+    // SVG drawings are placed as DXF layers are: ordered by nearest neighbour, groups numbered.
+    const bool dxf = kind == ImportKind::Dxf || kind == ImportKind::Svg;
     const double plotUnit = settings().plotUnit;
     const bool inRangeOk =
         kind == ImportKind::Plt
@@ -767,6 +794,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         GroupBuilder builder(g);
         switch (kind) {
             case ImportKind::Dxf:
+            case ImportKind::Svg:
                 placeDxfGroup(doc, builder, libGroup, ui);
                 break;
             case ImportKind::Plt:
@@ -781,7 +809,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         builder.finish();
         ++st.groupCount;
     });
-    if (dxf) ++st.groupCount;
+    if (kind == ImportKind::Dxf) ++st.groupCount;
     // What is left of the library's result (its groups and items, the points being given back
     // already) is not read again: it goes before the drawing is built.
     Plotvane_DeleteChain(doc.graph->groups);
@@ -853,9 +881,10 @@ bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const Impo
 std::string importFilterText() {
     return say(
         "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
-        "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||",
+        "Illustratro文件(*.ai)|*.ai|SVG矢量图形文件(*.svg)|*.svg|所有文件(*.*)|*.*||",
         "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
-        "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
+        "Adobe Illustratro File(*.ai)|*.ai|Scalable Vector Graphics File(*.svg)|*.svg|"
+        "All File(*.*)|*.*||");
 }
 
 std::optional<std::string> askImportFile(Ui& ui) {
@@ -870,7 +899,7 @@ std::optional<std::string> askImportFile(Ui& ui) {
     auto path = ui.fileDialog(dialog);
     if (!path) return path;
     st.importFilter =
-        dialog.filterIndex >= 1 && dialog.filterIndex <= 4 ? dialog.filterIndex - 1 : 0;
+        dialog.filterIndex >= 1 && dialog.filterIndex <= 5 ? dialog.filterIndex - 1 : 0;
     ui.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
     return path;
 }

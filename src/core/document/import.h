@@ -22,6 +22,10 @@ namespace pv {
 using ImportReader =
     std::function<VectGroup*(const std::string& path, double tolerance, cad::ImportReport& report)>;
 
+// Puts a jump in front of every figure of doc.groups that does not start where the one before it
+// (in the text's walk order, from (0, 0)) ended. Jumps already there are kept.
+void jumpToEveryStart(CDezavaduvuDoc& doc);
+
 // Reads through the CAD library (scale 1016, flag 1).
 VectGroup* readWithLibrary(const std::string& path, double tolerance, cad::ImportReport& report);
 

@@ -25,7 +25,7 @@ struct DrawingState {
     Extents extents;
     std::string docText;     // the current drawing as pvn text
     std::string savedText;   // the pvn text as last opened or saved
-    std::string sourceKind;  // "pvn", "dxf", "PLT", "ai" or empty
+    std::string sourceKind;  // "pvn", "dxf", "PLT", "ai", "svg" or empty
     std::string sourcePath;  // full path of the last imported or opened file
     double zeroX = 0, zeroY = 0;
 
@@ -42,7 +42,7 @@ struct ImportState {
     double orderX = 0, orderY = 0;  // DXF: end of the last figure placed
     double placeX = 0, placeY = 0;  // DXF: start of the figure being placed; PLT/AI: last end
     int figureCount = 0;    // figures placed in the current group
-    int importFilter = 0;   // filter last chosen in the import dialog (0..3)
+    int importFilter = 0;   // filter last chosen in the import dialog (0..4)
 
     void reset() { *this = ImportState{}; }
 };

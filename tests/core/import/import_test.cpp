@@ -567,7 +567,8 @@ TEST_F(ImportTest, ImportCommand) {
     EXPECT_FALSE(ui.fileDialogs[0].save);
     EXPECT_EQ(ui.fileDialogs[0].filter,
               "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
-              "Adobe Illustratro File(*.ai)|*.ai|All File(*.*)|*.*||");
+              "Adobe Illustratro File(*.ai)|*.ai|Scalable Vector Graphics File(*.svg)|*.svg|"
+              "All File(*.*)|*.*||");
     EXPECT_EQ(r.calls, 0);
     EXPECT_EQ(ui.repaints, 0);
     EXPECT_EQ(viewResets, 1);
@@ -587,7 +588,7 @@ TEST_F(ImportTest, ImportCommand) {
     settings().chinese = true;
     EXPECT_EQ(importFilterText(),
               "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
-              "Illustratro文件(*.ai)|*.ai|所有文件(*.*)|*.*||");
+              "Illustratro文件(*.ai)|*.ai|SVG矢量图形文件(*.svg)|*.svg|所有文件(*.*)|*.*||");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // File readers of the CAD library: DXF, HPGL/PLT and Adobe Illustrator drawings.
 //
-// A reader turns a file's bytes into a ring of VectGroups (one per layer, pen or Illustrator layer)
+// A reader turns a file's bytes into a ring of VectGroups (one per layer, pen, Illustrator or SVG
+// layer)
 // holding the file's items in the library layout (see docs/import-conventions.md):
 //   - every item is a Vect of code 2001 (polyline), 2003 (circle), 2004 (cubic Bezier chain) or
 //     2005 (circular or elliptic arc, or full ellipse);
@@ -50,6 +51,8 @@ struct ReadOptions {
 VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportReport& report);
 VectGroup* readHpgl(std::string_view bytes, const ReadOptions& options, ImportReport& report);
 VectGroup* readAi(std::string_view bytes, const ReadOptions& options, ImportReport& report);
+// SVG: millimetres, y up; see the reader for what each element becomes.
+VectGroup* readSvg(std::string_view bytes, const ReadOptions& options, ImportReport& report);
 
 }  // namespace cad
 
