@@ -1,10 +1,12 @@
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
 #include "app/settings.h"
 #include "cli.h"
 #include "document/model.h"
+#include "document/optimise.h"
 #include "document/pvn.h"
 #include "input.h"
 #include "platform/atomic_file.h"
@@ -14,10 +16,13 @@ namespace pv::cli {
 namespace {
 
 const char* kConvertUsage =
-    "usage: plotvane-cli convert [-o OUT.pvn | -o - --kind pvn] [--plot-unit U] [--] IN...\n"
+    "usage: plotvane-cli convert [-o OUT.pvn | -o - --kind pvn] [--plot-unit U] [--optimise]\n"
+    "                            [--] IN...\n"
     "  Reads the drawings (pvn, dxf, PLT/plt, ai, svg) and writes the drawing as pvn text to OUT.\n"
     "  -o -      writes the text to standard output; --kind pvn must go with it\n"
     "  --plot-unit U: plotter units per inch of PLT inputs (default 1016).\n"
+    "  --optimise  reorders every layer for less travel (holes before their outlines) once\n"
+    "              every input is read; the travel before and after goes to standard error.\n"
     "  --        ends the options: what follows are inputs, even when they start with -\n"
     "  OUT is replaced only when every input was read.\n";
 
@@ -27,7 +32,7 @@ int cmdConvert(Context& ctx) {
     if (wantsHelp(ctx.args, kConvertUsage, ctx.out)) return 0;
     std::vector<std::string> inputs;
     std::string output, kind;
-    bool haveOutput = false, optionsEnded = false;
+    bool haveOutput = false, optionsEnded = false, optimise = false;
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
         if (optionsEnded) {
@@ -44,6 +49,8 @@ int cmdConvert(Context& ctx) {
             if (i + 1 >= ctx.args.size() || ctx.args[i + 1] != "pvn")
                 return usageError(kConvertUsage, ctx.err, "convert writes --kind pvn only");
             kind = ctx.args[++i];
+        } else if (a == "--optimise") {
+            optimise = true;
         } else if (a == "--plot-unit") {
             if (i + 1 >= ctx.args.size())
                 return usageError(kConvertUsage, ctx.err, "--plot-unit needs a number");
@@ -69,6 +76,12 @@ int cmdConvert(Context& ctx) {
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = loadInputs(session, inputs)) return rc;
+    if (optimise) {
+        const OptimiseResult r = optimiseOrder(session.viewDoc);
+        char line[96];
+        std::snprintf(line, sizeof line, "travel: %.2f -> %.2f\n", r.before, r.after);
+        ctx.err << line;
+    }
     // The text goes straight to the output: the last import left it unwritten, and nothing else
     // reads it.
     std::string text;

@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <ostream>
 
 #include "cli.h"
 #include "document/model.h"
+#include "document/optimise.h"
 #include "document/pvn.h"
 #include "document/state.h"
 #include "input.h"
@@ -12,7 +14,8 @@ namespace {
 
 const char* kInfoUsage =
     "usage: plotvane-cli info [--] FILE\n"
-    "  Prints the number of groups, the figures per kind and the extents of a drawing.\n";
+    "  Prints the number of groups, the figures per kind, the extents of a drawing and the\n"
+    "  length of its travel (moves without work).\n";
 
 struct Kind {
     std::int32_t code;
@@ -80,6 +83,9 @@ int cmdInfo(Context& ctx) {
     if (others) ctx.out << "  other: " << others << '\n';
     ctx.out << "extents: x " << fixed2(e.minX) << " .. " << fixed2(e.maxX) << ", y "
             << fixed2(e.minY) << " .. " << fixed2(e.maxY) << '\n';
+    char line[64];
+    std::snprintf(line, sizeof line, "travel: %.2f\n", travelLength(session.viewDoc));
+    ctx.out << line;
     return 0;
 }
 

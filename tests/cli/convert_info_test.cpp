@@ -121,7 +121,8 @@ TEST_F(Cli, InfoPrintsGroupsFiguresAndExtents) {
               "  ARC: 0\n"
               "  EARC: 0\n"
               "  BEZIER: 0\n"
-              "extents: x 0.00 .. 20.00, y -5.00 .. 10.00\n");
+              "extents: x 0.00 .. 20.00, y -5.00 .. 10.00\n"
+              "travel: 10.00\n");
 
     writeFile(dir.file("bad.pvn"), "nothing");
     r = runCli({"info", dir.file("bad.pvn")});

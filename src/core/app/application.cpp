@@ -12,6 +12,7 @@
 #include "document/formats.h"
 #include "document/import.h"
 #include "document/import_job.h"
+#include "document/optimise.h"
 #include "document/order_dialog.h"
 #include "document/state.h"
 #include "generate/binformat.h"
@@ -242,6 +243,17 @@ void CDezavaduvuApp::buildCommands() {
         {kCmdPathOrder,
          [this] { pathOrderCommand(); },
          [] { return importState().groupCount != 0; },
+         {}},
+        {kCmdOptimiseOrder,
+         [this, &s] {
+             if (runState().locked) {
+                 ui_.setStatus(0, say("图像已锁定，不能进行此操作！",
+                                      "The image has been locked, can't do this!"));
+                 return;
+             }
+             optimiseCommand(s.viewDoc, ui_);
+         },
+         notSimulating,
          {}},
         {kCmdSettings,
          [this, &s] {

@@ -107,6 +107,7 @@ enum CommandId : int {
     kCmdNextLayer = 32874,
     kCmdAllLayers = 32875,
     kCmdPathOrder = 32802,
+    kCmdOptimiseOrder = 32960,  // ours: reorder every layer for less travel
     kCmdSettings = 32800,
     kCmdOriginDialog = 32801,
     kCmdBinFormats = 32884,

@@ -53,13 +53,14 @@ const Expected kCommands[] = {
     {32815, 2, "F3", true},         {32816, 2, "F4", true},         {32817, 2, "Ctrl+G", true},
     {32818, 2, "Ctrl+L", true},     {32819, 2, "Ctrl+U", true},     {32811, 3, "F5", true},
     {32812, 3, "Alt+D", false},     {32878, 3, "Alt+L", false},     {32874, 3, "Alt+N", false},
-    {32875, 3, "Alt+A", false},     {32802, 3, "Ctrl+D", false},    {32800, 4, "Ctrl+P", true},
-    {32801, 4, "Ctrl+J", false},    {32884, 4, "", false},          {32803, 4, "Ctrl+F", false},
-    {32845, 5, "Ctrl+B", false},    {33010, 5, "", false},          {33011, 5, "", false},
-    {33012, 5, "", false},          {33013, 5, "", false},          {59392, 6, "", false},
-    {59393, 6, "", false},          {32804, 6, "", false},          {32805, 6, "", false},
-    {32806, 6, "", false},          {32808, 7, "F1", false},        {32852, 7, "", false},
-    {57664, 7, "", false},          {32809, 8, "", false},          {32810, 8, "", false},
+    {32875, 3, "Alt+A", false},     {32802, 3, "Ctrl+D", false},    {32960, 3, "", false},
+    {32800, 4, "Ctrl+P", true},     {32801, 4, "Ctrl+J", false},    {32884, 4, "", false},
+    {32803, 4, "Ctrl+F", false},    {32845, 5, "Ctrl+B", false},    {33010, 5, "", false},
+    {33011, 5, "", false},          {33012, 5, "", false},          {33013, 5, "", false},
+    {59392, 6, "", false},          {59393, 6, "", false},          {32804, 6, "", false},
+    {32805, 6, "", false},          {32806, 6, "", false},          {32808, 7, "F1", false},
+    {32852, 7, "", false},          {57664, 7, "", false},          {32809, 8, "", false},
+    {32810, 8, "", false},
 };
 
 TEST_F(Application, EveryCommandHasItsRowHandlerCaptionAndKey) {
