@@ -6,6 +6,9 @@
 #include "document/optimise.h"
 #include "document/pvn.h"
 #include "document/state.h"
+#include "export_run.h"
+#include "generate/basic.h"
+#include "generate/job_time.h"
 #include "input.h"
 
 namespace pv::cli {
@@ -13,9 +16,12 @@ namespace pv::cli {
 namespace {
 
 const char* kInfoUsage =
-    "usage: plotvane-cli info [--] FILE\n"
+    "usage: plotvane-cli info [--time] [--] FILE\n"
     "  Prints the number of groups, the figures per kind, the extents of a drawing and the\n"
-    "  length of its travel (moves without work).\n";
+    "  length of its travel (moves without work).\n"
+    "  --time  also estimates the run time of its Basic program from the stored motion\n"
+    "          settings (or a pvn drawing's own): \"time: S s\", \"time: unknown\" without a\n"
+    "          positive speed.\n";
 
 struct Kind {
     std::int32_t code;
@@ -37,8 +43,13 @@ std::string fixed2(double v) {
 int cmdInfo(Context& ctx) {
     if (wantsHelp(ctx.args, kInfoUsage, ctx.out)) return 0;
     std::vector<std::string> inputs;
+    bool wantTime = false;
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
+        if (a == "--time") {
+            wantTime = true;
+            continue;
+        }
         if (a == "--") {
             inputs.insert(inputs.end(), ctx.args.begin() + static_cast<long>(i) + 1,
                           ctx.args.end());
@@ -52,7 +63,14 @@ int cmdInfo(Context& ctx) {
 
     CliUi ui(ctx.err);
     Session session(ui);
-    if (int rc = loadInputs(session, inputs)) return rc;
+    if (wantTime) {
+        // As export reads them: the settings store, then the drawing (a pvn's own motion texts).
+        MotionOptions run;
+        run.input = inputs[0];
+        if (int rc = prepareMotionRun(run, session, false)) return rc;
+    } else if (int rc = loadInputs(session, inputs)) {
+        return rc;
+    }
 
     int counts[std::size(kKinds)] = {};
     int jumps = 0, others = 0, figures = 0;
@@ -86,6 +104,12 @@ int cmdInfo(Context& ctx) {
     char line[64];
     std::snprintf(line, sizeof line, "travel: %.2f\n", travelLength(session.viewDoc));
     ctx.out << line;
+    if (wantTime) {
+        const std::string basic = GenerateBasic(session.viewDoc, ui);
+        const std::optional<double> t =
+            basic.empty() ? std::nullopt : estimateProgramTime(basic, motionLimits());
+        ctx.out << jobTimeLine(t) << '\n';
+    }
     return 0;
 }
 

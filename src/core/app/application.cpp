@@ -18,6 +18,7 @@
 #include "generate/binformat.h"
 #include "generate/export.h"
 #include "generate/export_job.h"
+#include "generate/job_time.h"
 #include "generate/settings_dialog.h"
 #include "platform/settings_store.h"
 
@@ -458,7 +459,13 @@ bool CDezavaduvuApp::startExport(const std::string& path) {
         busy_ = false;
         view_.keepStatus = false;
         lastExportOk_ = adopted && raw->result() == ExportResult::Written;
-        ui_.setStatus(0, say("就绪", "Ready"));
+        // A Basic program was generated (for a .bas or .csv file): tell how long it will run.
+        const std::string& kind = exportState().lastExportKind;
+        if (lastExportOk_ && kind != "bin" && !session_.viewDoc.basicText.empty())
+            ui_.setStatus(
+                0, jobTimeText(estimateProgramTime(session_.viewDoc.basicText, motionLimits())));
+        else
+            ui_.setStatus(0, say("就绪", "Ready"));
     };
     runner_->start(std::move(job));
     return busy_ || lastExportOk_;

@@ -2,6 +2,9 @@
 // counted, broken and hostile input.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -283,6 +286,42 @@ TEST(SvgReader, BrokenAndHostileInput) {
     for (int i = 0; i < 5000; ++i) deep += "</g>";
     Read nested(svg("", deep));
     EXPECT_TRUE(nested.ok || !nested.report.error.empty());
+}
+
+// Damaged copies of a real drawing (bytes changed, cut, repeated): read or refused with a
+// reason, never a crash (the sanitizer build runs this).
+TEST(SvgReader, DamagedCopiesOfADrawing) {
+    std::ifstream in(std::string(PLOTVANE_SOURCE_DIR) + "/tests/cad/svg/fixtures/shapes.svg");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string good = ss.str();
+    ASSERT_GT(good.size(), 500u);
+    std::mt19937 rng(7);
+    const char kBytes[] = "<>/=\"' -.0123456789eEAaCcMmZzLlQqSsTtHhVv,;:#&x\0\xff";
+    for (int i = 0; i < 400; ++i) {
+        std::string t = good;
+        const int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = rng() % t.size();
+            switch (rng() % 4) {
+                case 0:
+                    t[at] = kBytes[rng() % (sizeof kBytes - 1)];
+                    break;
+                case 1:
+                    t.erase(at, rng() % 16);
+                    break;
+                case 2:
+                    t.insert(at, t.substr(rng() % t.size(), rng() % 64));
+                    break;
+                default:
+                    t.resize(at + 1);
+                    break;
+            }
+            if (t.empty()) t = "<";
+        }
+        Read r(t);
+        EXPECT_TRUE(r.ok || !r.report.error.empty()) << i;
+    }
 }
 
 TEST(SvgReader, SizeLimits) {

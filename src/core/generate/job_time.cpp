@@ -1,0 +1,84 @@
+#include "generate/job_time.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "controller/motion.h"
+#include "generate/binformat.h"
+
+namespace pv {
+
+namespace {
+
+// A usable limit: finite and above 0.
+double usable(double v) {
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+}  // namespace
+
+MotionLimits motionLimits() {
+    const Settings& s = settings();
+    return {usable(textNumber(s.speedText)), usable(textNumber(s.accelText)),
+            usable(textNumber(s.decelText))};
+}
+
+double moveTime(double length, const MotionLimits& m) {
+    if (!(length > 0) || !(m.speed > 0)) return 0;
+    const double v = m.speed;
+    // Distances spent speeding up and slowing down; none when the limit is not set.
+    const double up = m.accel > 0 ? v * v / (2 * m.accel) : 0;
+    const double down = m.decel > 0 ? v * v / (2 * m.decel) : 0;
+    if (up + down <= length) {
+        return (m.accel > 0 ? v / m.accel : 0) + (m.decel > 0 ? v / m.decel : 0) +
+               (length - up - down) / v;
+    }
+    // Too short for the speed: the peak where speeding up meets slowing down.
+    if (m.accel > 0 && m.decel > 0) {
+        const double peak = std::sqrt(2 * length * m.accel * m.decel / (m.accel + m.decel));
+        return peak / m.accel + peak / m.decel;
+    }
+    const double a = m.accel > 0 ? m.accel : m.decel;
+    return std::sqrt(2 * length / a);
+}
+
+std::optional<double> estimateProgramTime(std::string_view basic, const MotionLimits& limits) {
+    if (!(limits.speed > 0)) return std::nullopt;
+    controller::MotionOptions options;
+    options.sagTolerance = 1e-3;
+    const controller::MotionTrace trace = controller::interpretMotion(basic, options);
+    if (!trace.ok()) return std::nullopt;
+    double total = 0, move = 0;
+    int line = -1;
+    for (std::size_t k = 1; k < trace.points.size(); ++k) {
+        const controller::MotionPoint& p = trace.points[k];
+        const controller::MotionPoint& q = trace.points[k - 1];
+        if (p.line != line) {
+            total += moveTime(move, limits);
+            move = 0;
+            line = p.line;
+        }
+        move += std::hypot(p.x - q.x, p.y - q.y);
+    }
+    total += moveTime(move, limits);
+    if (!std::isfinite(total)) return std::nullopt;
+    return total;
+}
+
+std::string jobTimeLine(std::optional<double> seconds) {
+    if (!seconds) return "time: unknown";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "time: %.1f s", *seconds);
+    return buf;
+}
+
+std::string jobTimeText(std::optional<double> seconds) {
+    if (!seconds) return say("预计加工时间：未知", "Estimated job time: unknown");
+    char buf[96];
+    std::snprintf(buf, sizeof buf, say("预计加工时间：%.1f 秒", "Estimated job time: %.1f s"),
+                  *seconds);
+    return buf;
+}
+
+}  // namespace pv
