@@ -6,19 +6,6 @@ if(NOT PLOTVANE_GUI)
   return()
 endif()
 include(GNUInstallDirs)
-# The second program and its menu entry, when this build has them.
-if(TARGET nodrix)
-  install(TARGETS nodrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET nodrix AND EXISTS ${CMAKE_SOURCE_DIR}/resources/nodrix.desktop)
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/nodrix.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-endif()
-if(TARGET nodrix AND EXISTS ${CMAKE_SOURCE_DIR}/resources/icons/nodrix.svg)
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/nodrix.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-endif()
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME plotvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

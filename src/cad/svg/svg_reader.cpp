@@ -253,10 +253,8 @@ public:
     }
 
     // ---- viewports (outer and nested svg elements) ----
-    void set_viewport(double x, double y, double w, double h) {
-        if (kind_ != Kind::Root) transform_translate(x, y);
-        lengths_.set_viewport_size(w, h);
-    }
+    // SVG++ moves a nested viewport to its x, y itself (through transform_translate).
+    void set_viewport(double, double, double w, double h) { lengths_.set_viewport_size(w, h); }
     void set_viewbox_transform(double tx, double ty, double sx, double sy, bool) {
         transform_translate(tx, ty);
         transform_scale(sx, sy);

@@ -331,7 +331,15 @@ Tour nearestTour(const std::vector<Node>& nodes, Point origin) {
         t.orient.push_back(e.o);
         at = exitOf(nodes[e.node], e.o);
         if (nodes[e.node].parent >= 0) --pendingInside[nodes[e.node].parent];
-        grid.prune(e.p, [&](int node) { return taken[node] != 0; });
+        // Every end of the node leaves the grid, so later searches do not walk over it again.
+        const Node& chosen = nodes[e.node];
+        auto dead = [&](int node) { return taken[node] != 0; };
+        if (!chosen.entries.empty()) {
+            for (Point p : chosen.entries) grid.prune(p, dead);
+        } else {
+            grid.prune(chosen.start, dead);
+            if (chosen.reversible) grid.prune(chosen.end, dead);
+        }
     }
     t.pos.assign(n, -1);
     for (int k = 0; k < static_cast<int>(t.order.size()); ++k) t.pos[t.order[k]] = k;
@@ -710,7 +718,7 @@ double travelLength(CDezavaduvuDoc& doc) {
                 case VECT_ARC:
                 case VECT_ELLIPSE:
                 case VECT_EARC:
-                    if (v.type <= VECT_BEZIER && !v.segs) return;
+                    if ((v.type == VECT_LINE || v.type == VECT_BEZIER) && !v.segs) return;
                     total += dist(prev, figureStart(v));
                     prev = figureEnd(v);
                     break;

@@ -89,6 +89,14 @@ TEST(SvgReader, UnitsToMillimetres) {
     ASSERT_EQ(r.items(), 1u);
     expectNear(r.item(0).start(), {0, 0}, "start");
     expectNear(r.item(0).end(), {0, -10}, "end");
+
+    // A nested viewport sits at its x, y and maps its own viewBox onto its size.
+    Read nested(svg("width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\"",
+                    "<svg x=\"10\" y=\"20\" width=\"20\" height=\"20\" viewBox=\"0 0 2 2\">"
+                    "<path d=\"M 0 0 L 1 0\" stroke=\"#000\"/></svg>"));
+    ASSERT_EQ(nested.items(), 1u);
+    expectNear(nested.item(0).start(), {10, -20}, "nested start");
+    expectNear(nested.item(0).end(), {20, -20}, "nested end");
 }
 
 TEST(SvgReader, EveryPathCommand) {
