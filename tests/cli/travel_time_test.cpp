@@ -48,7 +48,7 @@ TEST(CliTravelAndTime, OptimiseAndInfo) {
     r = runCli({"info", "--time", kSample});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\ntime: "), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - 2), " s\n") << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), " s\n") << r.out;
     r = runCli({"info", "--time", dir.file("a.pvn")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(r.out.rfind("time:")), "time: unknown\n");
