@@ -559,30 +559,6 @@ void jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
     prev = figureEnd(f);
 }
 
-// The drawing text does not hold where a polyline or curve starts: the reader takes the end of
-// the figure before it in the text, and (0, 0) for the first. The import's jumps are placed in
-// placing order, before centring and from the previous layer's end, but the text walks the
-// centred drawing from groups.next. So the drawing is walked once more in the text's order and a
-// jump is put in front of every figure that does not start where the one before it ended; a
-// first figure starting away from (0, 0) gets one from there. A jump first in a group positions
-// the tool exactly as the group's positioning would, so the programs stay as they were.
-void jumpToEveryStart(CDezavaduvuDoc& doc) {
-    if (!doc.groups) return;
-    Point prev{0, 0};
-    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
-    forEachMember(first, [&](VectGroup& g) {
-        if (!g.vects) return;
-        // The members as they were: a jump put in front of the first lands at the ring's end.
-        Vect* const last = lastMember(g.vects);
-        for (Vect* p = g.vects; p;) {
-            Vect* next = p->next;
-            jumpIfNotAtStart(g, *p, prev);
-            if (p == last) break;
-            p = next;
-        }
-    });
-}
-
 // With `move` the import figures are moved over instead of copied, and importGroups ends empty.
 void convertToDocument(CDezavaduvuDoc& doc, bool move) {
     DrawingState& dr = drawing();
