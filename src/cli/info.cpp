@@ -8,6 +8,7 @@
 #include "document/state.h"
 #include "export_run.h"
 #include "generate/basic.h"
+#include "generate/inputs.h"
 #include "generate/job_time.h"
 #include "input.h"
 
@@ -105,7 +106,7 @@ int cmdInfo(Context& ctx) {
     std::snprintf(line, sizeof line, "travel: %.2f\n", travelLength(session.viewDoc));
     ctx.out << line;
     if (wantTime) {
-        const std::string basic = GenerateBasic(session.viewDoc, ui);
+        const std::string basic = GenerateBasic(session.viewDoc, basicInputsInForce(), ui);
         const std::optional<double> t =
             basic.empty() ? std::nullopt : estimateProgramTime(basic, motionLimits());
         ctx.out << jobTimeLine(t) << '\n';
