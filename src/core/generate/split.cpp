@@ -142,17 +142,21 @@ private:
 // search instead of trying every candidate in turn.
 // The deviation of points from one chord, as `deviation` measures it, with the chord's part of
 // the arithmetic done once: the same 32-bit operations in the same order, so the same results.
+// A sample with its 32-bit copy, which every deviation measures with.
+struct Sample {
+    P2 p;
+    float fx = 0, fy = 0;
+};
+
 class Chord {
 public:
-    Chord(const P2& a, const P2& b) : ax_(static_cast<float>(a.x)), ay_(static_cast<float>(a.y)) {
-        const float bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
-        dx_ = bx - ax_;
-        dy_ = by - ay_;
+    Chord(const Sample& a, const Sample& b) : ax_(a.fx), ay_(a.fy) {
+        dx_ = b.fx - ax_;
+        dy_ = b.fy - ay_;
         len_ = std::sqrt(dx_ * dx_ + dy_ * dy_);
     }
-    float operator()(const P2& p) const {
-        const float px = static_cast<float>(p.x), py = static_cast<float>(p.y);
-        const float d = std::fabs(dy_ * (px - ax_) - dx_ * (py - ay_)) / len_;
+    float operator()(const Sample& p) const {
+        const float d = std::fabs(dy_ * (p.fx - ax_) - dx_ * (p.fy - ay_)) / len_;
         return std::isnan(d) ? kInf : d;
     }
 
@@ -169,32 +173,47 @@ public:
     SampleCache() {
         static thread_local std::uint64_t runs = 0;
         stamp_ = ++runs << 34;
-        slots_ = &storage();
+        slots_ = storage().data();
     }
     template <class Sampler>
-    P2 get(const Sampler& at, std::int64_t k) {
+    Sample get(const Sampler& at, std::int64_t k) {
         const std::uint64_t key = stamp_ | static_cast<std::uint64_t>(k);
-        Slot& slot = (*slots_)[static_cast<std::size_t>(k) & (kSlots - 1)];
+        Slot& slot = slots_[static_cast<std::size_t>(k) & (kSlots - 1)];
         if (slot.key != key || k >= (std::int64_t{1} << 34)) {
             slot.key = key;
-            slot.p = at(k);
+            const P2 q = at(k);
+            slot.s = {q, static_cast<float>(q.x), static_cast<float>(q.y)};
         }
-        return slot.p;
+        return slot.s;
+    }
+
+    template <class Sampler>
+    void touch(const Sampler& at, std::int64_t k) {
+        const std::uint64_t key = stamp_ | static_cast<std::uint64_t>(k);
+        Slot& slot = slots_[static_cast<std::size_t>(k) & (kSlots - 1)];
+        if (slot.key != key) {
+            slot.key = key;
+            const P2 q = at(k);
+            slot.s = {q, static_cast<float>(q.x), static_cast<float>(q.y)};
+        }
     }
 
 private:
     static constexpr std::size_t kSlots = 8192;
     struct Slot {
         std::uint64_t key = 0;
-        P2 p;
+        Sample s;
     };
     static std::vector<Slot>& storage() {
         static thread_local std::vector<Slot> slots(kSlots);
         return slots;
     }
     std::uint64_t stamp_;
-    std::vector<Slot>* slots_;
+    Slot* slots_;
 };
+
+// Samples either side of a guessed peak whose deviations are measured at once.
+constexpr std::int64_t kWindow = 3;
 
 template <class Sampler, class Emit>
 void greedyChords(const Sampler& sample, std::int64_t last, float p, Emit emit) {
@@ -221,16 +240,25 @@ void greedyChords(const Sampler& sample, std::int64_t last, float p, Emit emit) 
         // The peak sits at about the same share of the run from chord to chord.
         const auto guess = s + static_cast<std::int64_t>(share * static_cast<double>(e - s) + 0.5);
         std::int64_t j = std::clamp(guess, s + 1, e - 1);
-        float d = deviation(at(j));
+        // The climb and the look past it stay within a few samples of the guess: their deviations
+        // are measured together, ahead of the decisions that read them.
+        const std::int64_t base = j - kWindow;
+        const std::int64_t lo = std::max(s + 1, base), hi = std::min(e - 1, j + kWindow);
+        float window[2 * kWindow + 1];
+        for (std::int64_t c = lo; c <= hi; ++c) window[c - base] = deviation(at(c));
+        auto dev = [&](std::int64_t c) {
+            return c >= lo && c <= hi ? window[c - base] : deviation(at(c));
+        };
+        float d = dev(j);
         if (d == kInf) return d;
         while (j + 1 < e) {
-            const float up = deviation(at(j + 1));
+            const float up = dev(j + 1);
             if (!(up >= d)) break;
             ++j;
             d = up;
         }
         while (j - 1 > s) {
-            const float down = deviation(at(j - 1));
+            const float down = dev(j - 1);
             if (!(down > d)) break;
             --j;
             d = down;
@@ -243,7 +271,7 @@ void greedyChords(const Sampler& sample, std::int64_t last, float p, Emit emit) 
         for (std::int64_t k = 2; close && k <= 3; ++k) {
             for (std::int64_t c : {j - k, j + k}) {
                 if (c <= s || c >= e) continue;
-                const float dc = deviation(at(c));
+                const float dc = dev(c);
                 if (dc > d) {
                     d = dc;
                     best = c;
@@ -257,13 +285,13 @@ void greedyChords(const Sampler& sample, std::int64_t last, float p, Emit emit) 
     auto exceeds = [&](std::int64_t e) { return maxDeviation(e) > p; };
     // The direction from S to sample c lies within a right angle of the direction to S + 1.
     auto turnedAtMostRightAngle = [&](std::int64_t s0, std::int64_t c) {
-        const P2 a = at(s0), n = at(s0 + 1), b = at(c);
+        const P2 a = at(s0).p, n = at(s0 + 1).p, b = at(c).p;
         return (b.x - a.x) * (n.x - a.x) + (b.y - a.y) * (n.y - a.y) >= 0;
     };
 
     while (true) {
         if (s + 1 >= last) {
-            emit(s, last);
+            emit(at(s).p, at(last).p);
             return;
         }
         std::int64_t e;
@@ -320,10 +348,10 @@ void greedyChords(const Sampler& sample, std::int64_t last, float p, Emit emit) 
                 }
             }
         }
-        emit(s, e);
+        emit(at(s).p, at(e).p);
         if (e == last) return;
         if (e + 1 == last) {
-            emit(e, last);
+            emit(at(e).p, at(last).p);
             return;
         }
         prevLen2 = prevLen;
@@ -466,9 +494,7 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
     const bool arc = figure->type == VECT_EARC && figure->segs;
     if (!arc) {
         auto at = [&](std::int64_t k) { return ellipse.at(k); };
-        greedyChords(at, m, p, [&](std::int64_t i, std::int64_t j) {
-            putVect(ring, place(ellipse.at(i)), place(ellipse.at(j)));
-        });
+        greedyChords(at, m, p, [&](P2 i, P2 j) { putVect(ring, place(i), place(j)); });
         return 0;
     }
 
@@ -520,9 +546,7 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
         if (i >= last) return end;
         return ellipse.at((kFirst + i - 1) % m);
     };
-    greedyChords(at, last, p, [&](std::int64_t i, std::int64_t j) {
-        putVect(ring, place(at(i)), place(at(j)));
-    });
+    greedyChords(at, last, p, [&](P2 i, P2 j) { putVect(ring, place(i), place(j)); });
     return 0;
 }
 
