@@ -2,8 +2,8 @@
 // and, when they pass as usable, turned into a Bin listing and a Bin image of a small drawing of
 // every figure kind, without a crash, a hang, a write outside the image or a non-finite value.
 //
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPLOTVANE_FUZZ=ON -DPLOTVANE_TESTS=OFF \
-//       -DPLOTVANE_BENCH=OFF -DPLOTVANE_GUI=OFF && cmake --build build-fuzz --target binformat_fuzz
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPLOTVANE_FUZZ=ON -DPLOTVANE_TESTS=OFF
+//     -DPLOTVANE_BENCH=OFF -DPLOTVANE_GUI=OFF, then cmake --build build-fuzz --target binformat_fuzz
 //   ./build-fuzz/fuzz/binformat_fuzz -max_len=8192 corpus-dir
 #include <cmath>
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include "document/doc.h"
 #include "document/pvn.h"
 #include "document/state.h"
+#include "fuzz_ui.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
@@ -23,30 +24,6 @@
 #include "platform/files.h"
 
 namespace {
-
-// Answers every question Yes, so that every check of the editor runs.
-class YesUi : public pv::Ui {
-public:
-    pv::Answer messageBox(const std::string&, pv::Buttons) override { return pv::Answer::Yes; }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::CAboutDlg&) override { return false; }
-    bool runDialog(pv::CSet&) override { return false; }
-    bool runDialog(pv::COrgin&) override { return false; }
-    bool runDialog(pv::CSetUnit&) override { return false; }
-    bool runDialog(pv::CSetBinDlg&) override { return false; }
-    bool runDialog(pv::CBinDlgEdit&) override { return false; }
-    bool runDialog(pv::CBinNameDlg&) override { return false; }
-    bool runDialog(pv::Connect&) override { return false; }
-    bool runDialog(pv::CSend&) override { return false; }
-    bool runDialog(pv::CQrjNameDlg&) override { return false; }
-    bool runDialog(pv::CChangeNum&) override { return false; }
-    bool runDialog(pv::CSendToTable&) override { return false; }
-    bool runDialog(pv::COrder&) override { return false; }
-    bool fontDialog(pv::FontChoice&) override { return false; }
-    void requestRepaint() override {}
-};
 
 const char kDrawing[] =
     "[FILE]\r\n SPEED 5,9\r\n ACCEL 100,2\r\n[COVERAGE]\r\n NUM 0\r\n"
@@ -62,7 +39,7 @@ const char kDrawing[] =
 constexpr long long kMaxFuzzValues = 1LL << 22;
 
 struct Setup {
-    YesUi ui;
+    FuzzUi ui{pv::Answer::Yes};  // every check of the editor runs
     pv::CDezavaduvuDoc doc;
     Setup() {
         char tmpl[] = "/tmp/binformat-fuzz-XXXXXX";

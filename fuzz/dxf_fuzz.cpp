@@ -1,8 +1,8 @@
 // libFuzzer target of the DXF reader: any bytes, ASCII or binary, must come back as items or
 // as null with a reason, without a crash, a hang or a read outside the input.
 //
-//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPLOTVANE_FUZZ=ON -DPLOTVANE_TESTS=OFF \
-//       -DPLOTVANE_BENCH=OFF -DPLOTVANE_GUI=OFF && cmake --build build-fuzz --target dxf_fuzz
+//   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPLOTVANE_FUZZ=ON -DPLOTVANE_TESTS=OFF
+//     -DPLOTVANE_BENCH=OFF -DPLOTVANE_GUI=OFF, then cmake --build build-fuzz --target dxf_fuzz
 //   ./build-fuzz/fuzz/dxf_fuzz -max_len=65536 corpus-dir seed-dir
 #include <cstddef>
 #include <cstdint>

@@ -11,33 +11,11 @@
 #include "document/doc.h"
 #include "document/pvn.h"
 #include "document/state.h"
+#include "fuzz_ui.h"
 #include "generate/basic.h"
 #include "platform/ports.h"
 
 namespace {
-
-class QuietUi : public pv::Ui {
-public:
-    pv::Answer messageBox(const std::string&, pv::Buttons) override { return pv::Answer::Ok; }
-    std::optional<std::string> fileDialog(pv::FileDialog&) override { return std::nullopt; }
-    void setStatus(int, const std::string&) override {}
-    void setTitle(const std::string&) override {}
-    bool runDialog(pv::CAboutDlg&) override { return false; }
-    bool runDialog(pv::CSet&) override { return false; }
-    bool runDialog(pv::COrgin&) override { return false; }
-    bool runDialog(pv::CSetUnit&) override { return false; }
-    bool runDialog(pv::CSetBinDlg&) override { return false; }
-    bool runDialog(pv::CBinDlgEdit&) override { return false; }
-    bool runDialog(pv::CBinNameDlg&) override { return false; }
-    bool runDialog(pv::Connect&) override { return false; }
-    bool runDialog(pv::CSend&) override { return false; }
-    bool runDialog(pv::CQrjNameDlg&) override { return false; }
-    bool runDialog(pv::CChangeNum&) override { return false; }
-    bool runDialog(pv::CSendToTable&) override { return false; }
-    bool runDialog(pv::COrder&) override { return false; }
-    bool fontDialog(pv::FontChoice&) override { return false; }
-    void requestRepaint() override {}
-};
 
 bool holdsNonFinite(const std::string& text) {
     return text.find("nan") != std::string::npos || text.find("inf") != std::string::npos;
@@ -55,7 +33,7 @@ void reset() {
 // Reads `text` into a fresh document and writes it again: the text the program would save.
 bool reread(const std::string& text, std::string& out) {
     reset();
-    QuietUi ui;
+    FuzzUi ui(pv::Answer::Ok);
     pv::CDezavaduvuDoc doc;
     if (!pv::readPvn(doc, text, ui)) return false;
     if (!pv::writePvn(doc)) std::abort();  // accepted, but not writable
@@ -65,7 +43,7 @@ bool reread(const std::string& text, std::string& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     reset();
-    QuietUi ui;
+    FuzzUi ui(pv::Answer::Ok);
     pv::CDezavaduvuDoc doc;
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (!pv::readPvn(doc, input, ui)) return 0;

@@ -14,16 +14,9 @@
 #include "generate/binformat.h"
 #include "grid/bin_grid.h"
 #include "grid/grid_ctrl.h"
+#include "widget_text.h"
 
 namespace pv::ui {
-
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-}  // namespace
 
 // ---- editor ----
 

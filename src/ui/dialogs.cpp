@@ -20,25 +20,9 @@
 #include "generate/settings_dialog.h"
 #include "resources.h"
 #include "view/origin_dialog.h"
+#include "widget_text.h"
 
 namespace pv::ui {
-
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-std::string ss(const QString& s) {
-    return s.toStdString();
-}
-
-QLineEdit* numberedEdit(int control, const std::string& text) {
-    auto* e = new QLineEdit(qs(text));
-    e->setObjectName(QStringLiteral("edit%1").arg(control));
-    return e;
-}
-
-}  // namespace
 
 ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(qs(model.title()));

@@ -16,37 +16,9 @@
 
 #include "app/settings.h"
 #include "link/dialogs.h"
+#include "widget_text.h"
 
 namespace pv::ui {
-
-namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-std::string ss(const QString& s) {
-    return s.toStdString();
-}
-
-QLineEdit* numberedEdit(int control, const std::string& text) {
-    auto* e = new QLineEdit(qs(text));
-    e->setObjectName(QStringLiteral("edit%1").arg(control));
-    return e;
-}
-
-QComboBox* numberedList(int control) {
-    auto* c = new QComboBox;
-    c->setObjectName(QStringLiteral("combo%1").arg(control));
-    return c;
-}
-
-QRadioButton* numberedRadio(int control, const QString& text) {
-    auto* r = new QRadioButton(text);
-    r->setObjectName(QStringLiteral("radio%1").arg(control));
-    return r;
-}
-
-}  // namespace
 
 // ---- Connect ----
 

@@ -20,14 +20,11 @@
 #include "order_dialog.h"
 #include "output_windows.h"
 #include "view/origin_dialog.h"
+#include "widget_text.h"
 
 namespace pv::ui {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 template <class Dialog, class Model>
 bool runModal(QWidget* parent, Model& model) {

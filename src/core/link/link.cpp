@@ -371,13 +371,15 @@ struct SegChain {
     ~SegChain() { Plotvane_DeleteChain(first); }
 };
 
-std::vector<TablePoint> buildTablePoints(CDezavaduvuDoc& doc) {
+// The program points of the current layer's figure, from the coordinates and split settings
+// the caller hands in.
+std::vector<TablePoint> buildTablePoints(CDezavaduvuDoc& doc, const ProgramCoords& coords,
+                                         SplitSettings st) {
     std::vector<TablePoint> pts;
-    if (importState().groupCount == 0 || !doc.groups) return pts;
-    const AxisSigns sg = axisSigns(settings().originSide);
-    const double ox = origin().originOffsetX, oy = origin().originOffsetY;
+    if (!doc.groups) return pts;
+    const AxisSigns sg = coords.signs;
+    const double ox = coords.offsetX, oy = coords.offsetY;
     auto add = [&](double x, double y) { pts.push_back({ox + sg.sx * x, oy + sg.sy * y}); };
-    SplitSettings st = currentSplitSettings();
     if (st.precision == 0) st.precision = 0.01f;
     VectGroup* current = doc.groups;
     VectGroup* g = current->next ? current->next : current;
@@ -480,7 +482,8 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
         return std::nullopt;
     }
 
-    const std::vector<TablePoint> P = buildTablePoints(doc);
+    const std::vector<TablePoint> P =
+        buildTablePoints(doc, programCoordsInForce(), currentSplitSettings());
     if (P.empty()) return std::nullopt;
     auto lead = [&](const TablePoint& p) { return leadX ? p.x : p.y; };
     auto follow = [&](const TablePoint& p) { return leadX ? p.y : p.x; };

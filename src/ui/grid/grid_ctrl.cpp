@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "widget_text.h"
+
 namespace pv::ui {
 
 using grid::CellId;
@@ -25,10 +27,6 @@ const QColor kGridLine(192, 192, 192);
 
 QColor qcolor(Color c) {
     return QColor(c.r, c.g, c.b);
-}
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
 }
 
 }  // namespace
