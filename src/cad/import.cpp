@@ -76,16 +76,18 @@ bool readWhole(const char* path, std::string& out, std::string& why) {
     }
     out.clear();
     // The bytes are read straight into the string, which is as large as the file says; a file
-    // that grows meanwhile is read on to its end.
+    // that grows meanwhile is read on to its end. The room for the read that finds the end is
+    // reserved too, so that read never moves the whole text to a larger string.
+    constexpr std::size_t kStep = std::size_t{1} << 16;
     std::size_t have = 0;
     if (ok && st.st_size > 0) {
         const auto size = static_cast<std::size_t>(st.st_size);
-        out.reserve(size);
-        cad::prefault(out.data(), size);
+        out.reserve(size + kStep);
+        cad::prefault(out.data(), size + kStep);
         out.resize(size);
     }
     for (;;) {
-        if (have == out.size()) out.resize(out.size() + (1 << 16));
+        if (have == out.size()) out.resize(out.size() + kStep);
         const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n > 0) {
             have += static_cast<std::size_t>(n);

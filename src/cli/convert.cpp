@@ -82,19 +82,36 @@ int cmdConvert(Context& ctx) {
         std::snprintf(line, sizeof line, "travel: %.2f -> %.2f\n", r.before, r.after);
         ctx.err << line;
     }
-    // The text goes straight to the output: the last import left it unwritten, and nothing else
-    // reads it.
-    std::string text;
-    if (!writePvnText(session.viewDoc, text)) {
-        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
-        return 2;
-    }
     if (toStandardOutput) {
+        std::string text;
+        if (!writePvnText(session.viewDoc, text)) {
+            ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+            return 2;
+        }
         ctx.out << text;
         return 0;
     }
+    // The text goes straight to the file as it is made: the last import left it unwritten, and
+    // nothing else reads it.
+    bool outOfRange = false;
     std::string why;
-    if (!writeFileAtomically(output, text, &why)) {
+    const bool written = writeFileAtomicallyFrom(
+        output,
+        [&](const BytesPut& put) {
+            bool refused = false;
+            const bool ok = writePvnPieces(session.viewDoc, [&](std::string_view piece) {
+                refused = !put(piece);
+                return !refused;
+            });
+            outOfRange = !ok && !refused;
+            return ok;
+        },
+        &why);
+    if (outOfRange) {
+        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        return 2;
+    }
+    if (!written) {
         ui.messageBox(say("保存文档失败。", "Failed to save document.") + std::string("\n") +
                           output + ": " + why,
                       Buttons::Ok);

@@ -101,6 +101,10 @@ public:
         tolerance_ =
             options.tolerance > 0 && std::isfinite(options.tolerance) ? options.tolerance : 1e-6;
         layerId("0");
+        // Room for the model space as a file of this size usually holds it (a few hundred bytes
+        // an entity), so that the list is not moved as it grows; never more than the entities
+        // may take. Room not filled costs no memory.
+        model_.reserve(std::min(bytes.size() / 128, storeBudget_ / sizeof(Entity)));
     }
 
     VectGroup* run();

@@ -1,6 +1,7 @@
 // The pvn drawing text: writer and reader.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ bool writePvn(CDezavaduvuDoc& doc);
 // The same text into `text` alone (the document and docText untouched); false, and `text` as it
 // was, for a drawing holding a number that is not finite.
 bool writePvnText(const CDezavaduvuDoc& doc, std::string& text);
+
+// The same text handed to `put` piece by piece, in order (a large drawing's pieces are made on
+// two threads); the drawing is only read. False when a number is not finite or `put` refused a
+// piece; what was handed on before then is not a whole text and must be thrown away.
+bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::string_view)>& put);
 
 // Reads a pvn text into `doc` (rebuilding importGroups and groups, the extents, zeroX/zeroY and
 // the four motion texts). On failure tells the user through `ui`, empties the document text,

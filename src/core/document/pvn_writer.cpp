@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/settings.h"
@@ -20,29 +25,73 @@ namespace pv {
 
 namespace {
 
-// Output buffer with cheap appends. The text is written in blocks and put together once, at its
-// exact length, at the end: a large drawing's text is then held once and a block over, never
-// twice or with room to spare, and its memory is taken from the system in one step rather than
-// page by page.
+constexpr std::size_t kBlock = std::size_t{1} << 18;
+
+// Blocks the text is made in. A block handed on is given back here and filled again by the next
+// piece, so a large text is made in the same few blocks rather than in fresh memory, and is
+// never held whole.
+class BlockStore {
+public:
+    BlockStore() = default;
+    BlockStore(const BlockStore&) = delete;
+    BlockStore& operator=(const BlockStore&) = delete;
+    ~BlockStore() {
+        for (char* b : free_) cad::bulkFree(b, kBlock);
+    }
+    char* take() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (!free_.empty()) {
+                char* b = free_.back();
+                free_.pop_back();
+                return b;
+            }
+        }
+        char* b = cad::bulkAllocate(kBlock);
+        if (!b) throw std::bad_alloc();
+        return b;
+    }
+    void give(char* b) {
+        if (!b) return;
+        std::lock_guard<std::mutex> lock(m_);
+        try {
+            free_.push_back(b);
+        } catch (const std::bad_alloc&) {
+            cad::bulkFree(b, kBlock);
+        }
+    }
+
+private:
+    std::mutex m_;
+    std::vector<char*> free_;
+};
+
+// Output buffer with cheap appends, in blocks of the store.
 class Out {
 public:
-    Out() { newBlock(); }
+    explicit Out(BlockStore& store) : store_(store) { block_ = store_.take(); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    ~Out() {
+        for (const Block& b : full_) store_.give(b.data);
+        store_.give(block_);
+    }
 
     void raw(std::string_view s) {
         while (s.size() > kBlock - len_) {
             const std::size_t part = kBlock - len_;
-            std::memcpy(block_.get() + len_, s.data(), part);
+            std::memcpy(block_ + len_, s.data(), part);
             len_ = kBlock;
             s.remove_prefix(part);
             nextBlock();
         }
-        std::memcpy(block_.get() + len_, s.data(), s.size());
+        std::memcpy(block_ + len_, s.data(), s.size());
         len_ += s.size();
     }
     void num(double v) {
         if (!std::isfinite(v)) bad_ = true;
         room(32);
-        char* p = block_.get() + len_;
+        char* p = block_ + len_;
         char* end = formatFixed(p, v, 2);
         if (end) {
             len_ += static_cast<std::size_t>(end - p);
@@ -54,7 +103,7 @@ public:
     }
     void integer(std::int32_t v) {
         room(16);
-        char* p = block_.get() + len_;
+        char* p = block_ + len_;
         len_ += static_cast<std::size_t>(std::to_chars(p, p + 16, v).ptr - p);
     }
     void point(std::string_view key, double x, double y) {
@@ -65,31 +114,26 @@ public:
     }
     // True when a number was not finite: such a text could never be read back.
     bool bad() const { return bad_; }
-    // Puts the text together into `out`, giving back each block once it is copied.
-    void take(std::string& out) {
-        std::size_t total = len_;
-        for (const Block& b : full_) total += b.len;
-        std::string text;
-        text.reserve(total);
-        cad::prefault(text.data(), total);
-        for (Block& b : full_) {
-            text.append(b.data.get(), b.len);
-            b.data.reset();
+    // Hands the text to `put` block by block, giving each block back once it is handed on.
+    // False when `put` refused a block.
+    template <class Put>
+    bool give(const Put& put) {
+        std::size_t i = 0;
+        bool ok = true;
+        for (; i < full_.size() && ok; ++i) {
+            ok = put(std::string_view(full_[i].data, full_[i].len));
+            store_.give(full_[i].data);
         }
+        for (; i < full_.size(); ++i) store_.give(full_[i].data);
         full_.clear();
-        text.append(block_.get(), len_);
+        if (ok && len_ > 0) ok = put(std::string_view(block_, len_));
         len_ = 0;
-        out = std::move(text);
+        return ok;
     }
 
 private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
-    struct Free {
-        void operator()(char* p) const { cad::bulkFree(p, kBlock); }
-    };
-    using Memory = std::unique_ptr<char[], Free>;
     struct Block {
-        Memory data;
+        char* data;
         std::size_t len;
     };
     // Makes sure `n` more bytes fit the current block.
@@ -97,15 +141,13 @@ private:
         if (len_ + n > kBlock) nextBlock();
     }
     void nextBlock() {
-        full_.push_back(Block{std::move(block_), len_});
-        newBlock();
-    }
-    void newBlock() {
-        block_.reset(cad::bulkAllocate(kBlock));
-        if (!block_) throw std::bad_alloc();
+        full_.push_back(Block{block_, len_});
+        block_ = nullptr;
+        block_ = store_.take();
         len_ = 0;
     }
-    Memory block_;
+    BlockStore& store_;
+    char* block_ = nullptr;
     std::size_t len_ = 0;
     std::vector<Block> full_;
     bool bad_ = false;
@@ -178,10 +220,32 @@ void writeFigure(Out& o, const Vect& v) {
     }
 }
 
-}  // namespace
+// The figures of a drawing in the text's order, each with the groups whose header goes in
+// front of it, so that the text can be made in pieces, each piece on its own.
+struct Flat {
+    struct Head {
+        std::size_t before;  // index of the figure the header goes in front of
+        int number;
+    };
+    std::vector<const Vect*> figures;
+    std::vector<Head> heads;
+};
 
-bool writePvnText(const CDezavaduvuDoc& doc, std::string& text) {
-    Out o;
+Flat flatten(const CDezavaduvuDoc& doc) {
+    Flat f;
+    // Groups are walked from the one after the cursor: the cursor rests on the last group read
+    // or the first group imported, and both orders have to come out as they went in.
+    if (!doc.groups) return f;
+    const VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    int number = 0;
+    forEachMember(first, [&](const VectGroup& g) {
+        f.heads.push_back({f.figures.size(), number++});
+        forEachMember(g.vects, [&](const Vect& v) { f.figures.push_back(&v); });
+    });
+    return f;
+}
+
+void writeHead(Out& o) {
     o.raw("[FILE]");
     const Settings& s = settings();
     if (!s.baseText.empty() && !s.speedText.empty() && !s.accelText.empty() &&
@@ -195,19 +259,142 @@ bool writePvnText(const CDezavaduvuDoc& doc, std::string& text) {
         o.raw("\r\n DECEL ");
         o.raw(s.decelText);
     }
-    // Groups are walked from the one after the cursor: the cursor rests on the last group read or
-    // the first group imported, and both orders have to come out as they went in.
-    if (doc.groups) {
-        VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
-        int number = 0;
-        forEachMember(first, [&](const VectGroup& g) {
+}
+
+// The text of figures [begin, end) with the group headers that fall among them; the last piece
+// also carries the headers of empty groups at the end.
+void writePiece(Out& o, const Flat& f, std::size_t begin, std::size_t end) {
+    auto head = std::lower_bound(f.heads.begin(), f.heads.end(), begin,
+                                 [](const Flat::Head& h, std::size_t i) { return h.before < i; });
+    const bool last = end == f.figures.size();
+    for (std::size_t i = begin; i < end; ++i) {
+        for (; head != f.heads.end() && head->before == i; ++head) {
             o.raw("\r\n[COVERAGE]\r\n NUM ");
-            o.integer(number++);
-            forEachMember(g.vects, [&](const Vect& v) { writeFigure(o, v); });
-        });
+            o.integer(head->number);
+        }
+        writeFigure(o, *f.figures[i]);
     }
-    if (o.bad()) return false;
-    o.take(text);
+    for (; last && head != f.heads.end(); ++head) {
+        o.raw("\r\n[COVERAGE]\r\n NUM ");
+        o.integer(head->number);
+    }
+}
+
+// Below this many figures the text is made in one piece on the calling thread.
+constexpr std::size_t kPieceFigures = 8192;
+
+}  // namespace
+
+bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::string_view)>& put) {
+    const Flat f = flatten(doc);
+    const std::size_t n = f.figures.size();
+    const std::size_t count = std::max<std::size_t>(1, (n + kPieceFigures - 1) / kPieceFigures);
+    struct Piece {
+        explicit Piece(BlockStore& store) : out(store) {}
+        Out out;
+        bool ready = false;
+    };
+    BlockStore store;  // outlives every piece
+    std::vector<std::unique_ptr<Piece>> pieces(count);
+    auto make = [&](std::size_t k) {
+        auto p = std::make_unique<Piece>(store);
+        if (k == 0) writeHead(p->out);
+        writePiece(p->out, f, k * n / count, (k + 1) * n / count);
+        return p;
+    };
+    if (count == 1) {
+        std::unique_ptr<Piece> p = make(0);
+        if (p->out.bad()) return false;
+        return p->out.give(put);
+    }
+
+    // A second thread makes pieces too; this one hands every finished piece on in order as soon
+    // as it and those before it are done, making pieces itself while the next one is not.
+    std::mutex m;
+    std::condition_variable done;
+    std::size_t claimed = 0;
+    bool bad = false, failed = false, outOfMemory = false;
+    auto work = [&](bool helper) {
+        for (;;) {
+            std::size_t k;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (claimed == count || bad || failed || outOfMemory) return;
+                k = claimed++;
+            }
+            std::unique_ptr<Piece> p;
+            try {
+                p = make(k);
+            } catch (const std::bad_alloc&) {
+                std::lock_guard<std::mutex> lock(m);
+                outOfMemory = true;
+                done.notify_all();
+                return;
+            }
+            std::lock_guard<std::mutex> lock(m);
+            if (p->out.bad()) bad = true;
+            pieces[k] = std::move(p);
+            pieces[k]->ready = true;
+            done.notify_all();
+            if (!helper) return;
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread([&] { work(true); });
+    } catch (const std::system_error&) {
+        // No second thread: this one makes every piece.
+    }
+    std::size_t next = 0;
+    for (;;) {
+        std::unique_ptr<Piece> p;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (next == count || bad || failed || outOfMemory) break;
+            if (pieces[next] && pieces[next]->ready) {
+                p = std::move(pieces[next]);
+            } else if (claimed == count) {
+                done.wait(lock, [&] {
+                    return (pieces[next] && pieces[next]->ready) || bad || outOfMemory;
+                });
+                continue;
+            }
+        }
+        if (p) {
+            // Pieces go on only while no piece has been found out of range; when one is, the
+            // caller throws away what it was given.
+            if (!p->out.give(put)) {
+                std::lock_guard<std::mutex> lock(m);
+                failed = true;
+            }
+            ++next;
+        } else {
+            work(false);
+        }
+    }
+    if (helper.joinable()) helper.join();
+    if (outOfMemory) throw std::bad_alloc();
+    return !bad && !failed;
+}
+
+bool writePvnText(const CDezavaduvuDoc& doc, std::string& text) {
+    // Every piece is held until the last is known to be clean.
+    std::vector<std::string> parts;
+    std::size_t total = 0;
+    if (!writePvnPieces(doc, [&](std::string_view s) {
+            parts.emplace_back(s);
+            total += s.size();
+            return true;
+        }))
+        return false;
+    std::string out;
+    out.reserve(total);
+    cad::prefault(out.data(), total);
+    for (std::string& p : parts) {
+        out += p;
+        std::string().swap(p);
+    }
+    text = std::move(out);
     return true;
 }
 

@@ -22,6 +22,9 @@ void (*atomicWriteBeforeRename)() = nullptr;
 
 namespace {
 
+// Bytes written since writeback of the file was last started.
+constexpr std::size_t kWritebackStep = std::size_t{4} << 20;
+
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -175,6 +178,13 @@ bool failErrno(std::string* reason, int error) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* reason) {
+    return writeFileAtomicallyFrom(
+        path, [bytes](const BytesPut& put) { return put(bytes); }, reason);
+}
+
+bool writeFileAtomicallyFrom(const std::string& path,
+                             const std::function<bool(const BytesPut& put)>& produce,
+                             std::string* reason) {
     if (path.empty()) return fail(reason, "no file name");
     // Replacing a link would cut it; replace the file it leads to instead.
     std::string target = path;
@@ -232,18 +242,37 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     }
 
     int error = 0;
-    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno;
+    // The disk starts taking a large file while the rest is still being made, so that the
+    // closing fsync has little left to wait for.
+    std::size_t written = 0, unsynced = 0;
+    const BytesPut put = [&](std::string_view bytes) {
+        if (error != 0) return false;
+        if (!writeAll(fd, bytes)) {
+            error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        written += bytes.size();
+        unsynced += bytes.size();
+        if (unsynced >= kWritebackStep) {
+            ::sync_file_range(fd, static_cast<off_t>(written - unsynced),
+                              static_cast<off_t>(unsynced), SYNC_FILE_RANGE_WRITE);
+            unsynced = 0;
+        }
+        return true;
+    };
+    bool given = produce(put);
+    if (error == 0 && given && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && detail::atomicWriteBeforeRename) detail::atomicWriteBeforeRename();
+    if (error == 0 && given && detail::atomicWriteBeforeRename) detail::atomicWriteBeforeRename();
     {
         SignalBlock block;
-        if (error == 0 && ::rename(name, target.c_str()) != 0) error = errno;
-        if (error != 0) ::unlink(name);
+        if (error == 0 && given && ::rename(name, target.c_str()) != 0) error = errno;
+        if (error != 0 || !given) ::unlink(name);
         if (slot) slot->state.store(0);
     }
     removeHandlers();
     if (error != 0) return failErrno(reason, error);
-    return true;
+    return given;
 }
 
 }  // namespace pv

@@ -1,6 +1,7 @@
 // Replacing a file without ever leaving it half written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,15 @@ namespace pv {
 // its usual course.
 bool writeFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* reason = nullptr);
+
+// The same with the bytes made while they are written: `produce` hands every piece in order to
+// the `put` it is given, and returns false to give the write up (the target then stays as it
+// was, and `reason` is left alone). `put` returns false once writing failed; `produce` should
+// stop then. A large text need never be held whole this way.
+using BytesPut = std::function<bool(std::string_view)>;
+bool writeFileAtomicallyFrom(const std::string& path,
+                             const std::function<bool(const BytesPut& put)>& produce,
+                             std::string* reason = nullptr);
 
 namespace detail {
 // Called after the bytes are in the temporary file and before the rename; tests use it to stop
