@@ -111,6 +111,8 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
 }  // namespace
 
+bool processEndsAfterRun = false;
+
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     int status = runCommand(argc, argv, out, err);
     // Output that did not arrive (a full disk, a closed pipe) is a failure like any other.

@@ -55,6 +55,10 @@ int cmdInfo(Context& ctx);
 int cmdExport(Context& ctx);
 int cmdListing(Context& ctx);
 
+// Set by main(): the process ends once run() returns, so a command may leave a large drawing to
+// the system, which takes the memory back at once, instead of giving it back record by record.
+extern bool processEndsAfterRun;
+
 // Entry point used by main() and by the tests.
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 #include "app/settings.h"
 #include "cli.h"
@@ -25,6 +26,14 @@ const char* kConvertUsage =
     "              every input is read; the travel before and after goes to standard error.\n"
     "  --        ends the options: what follows are inputs, even when they start with -\n"
     "  OUT is replaced only when every input was read.\n";
+
+// Leaves the drawing of `doc` to the end of the process: it stays reachable (a leak checker sees
+// nothing lost) and is never given back record by record.
+void leaveUntilExit(CDezavaduvuDoc& doc) {
+    static auto* kept = new std::vector<VectGroup*>;
+    kept->push_back(doc.groups);
+    doc.groups = Plotvane_NewVectGroup();
+}
 
 }  // namespace
 
@@ -117,6 +126,7 @@ int cmdConvert(Context& ctx) {
                       Buttons::Ok);
         return 2;
     }
+    if (processEndsAfterRun) leaveUntilExit(session.viewDoc);
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +19,11 @@
 #include "text.h"
 
 namespace cad {
+
+namespace detail {
+std::size_t dxfTwoThreadBytes = std::size_t{4} << 20;
+std::atomic<long long> dxfTwoThreadReads{0};
+}  // namespace detail
 
 namespace {
 
@@ -90,6 +97,51 @@ double finiteOr(double v, double fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
+std::string_view trimLine(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A name an entity of the model space can start with (not a section mark, nor a part of a
+// POLYLINE).
+bool startsEntity(std::string_view name) {
+    if (name.empty() || name.front() < 'A' || name.front() > 'Z') return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return name != "VERTEX" && name != "SEQEND" && name != "ENDSEC" && name != "SECTION" &&
+           name != "EOF" && name != "BLOCK" && name != "ENDBLK";
+}
+
+// Where the model space of a large ASCII file can be cut in two: the start of a "0" line that is
+// followed by an entity's name, about half way through the ENTITIES section. 0 when there is no
+// such place nearby. The place is only a guess (a value line could look the same in a damaged
+// file); the reader checks that reading from the start arrives there.
+std::size_t splitPoint(std::string_view bytes) {
+    if (bytes.size() < detail::dxfTwoThreadBytes ||
+        bytes.substr(0, dxf::kBinarySentinel.size()) == dxf::kBinarySentinel)
+        return 0;
+    const std::size_t section = bytes.find("ENTITIES");
+    if (section == std::string_view::npos) return 0;
+    const std::size_t from = section + (bytes.size() - section) / 2;
+    const std::size_t limit = std::min(bytes.size(), from + (std::size_t{1} << 20));
+    std::size_t nl = bytes.find('\n', from);
+    while (nl != std::string_view::npos && nl < limit) {
+        const std::size_t start = nl + 1;
+        const std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) return 0;
+        if (trimLine(bytes.substr(start, end - start)) == "0") {
+            const std::size_t nameEnd = bytes.find('\n', end + 1);
+            if (nameEnd == std::string_view::npos) return 0;
+            if (startsEntity(trimLine(bytes.substr(end + 1, nameEnd - end - 1)))) return start;
+        }
+        nl = end;
+    }
+    return 0;
+}
+
 class Reader {
 public:
     Reader(std::string_view bytes, const ReadOptions& options, ImportReport& report)
@@ -107,9 +159,19 @@ public:
         model_.reserve(std::min(bytes.size() / 128, storeBudget_ / sizeof(Entity)));
     }
 
-    VectGroup* run();
+    // The pass over the tags, then the drawing built from what it collected.
+    void readTags();
+    VectGroup* build();
+    // The pass over the tags with the model space from byte `mid` on (where an entity's "0" tag
+    // starts) read on a second thread at the same time. False when the file turns out not to
+    // allow it; the reader is then spent and the file is to be read again in one pass.
+    bool readInTwo(std::size_t mid, const ReadOptions& options);
 
 private:
+    enum class Section { None, Header, Blocks, Entities, Other };
+    // Takes over what `tail`, which read the model space after this reader's part, collected.
+    void adopt(Reader& tail);
+
     // --- reading ---
     void readHeader();
     void readBlockHead();
@@ -132,6 +194,10 @@ private:
 
     TagReader tags_;
     ImportReport& report_;
+    Section section_ = Section::None;
+    bool sawSection_ = false;
+    bool tail_ = false;     // reads the model space from the middle of the file on
+    bool invalid_ = false;  // as the tail: met what only a reader from the start can take
     dxf::ItemSink sink_;
     dxf::TextDecoder decoder_;
     double tolerance_;
@@ -814,41 +880,43 @@ void Reader::expand(const std::vector<Entity>& body, const Xform& x, int inherit
     }
 }
 
-VectGroup* Reader::run() {
-    enum class Section { None, Header, Blocks, Entities, Other } section = Section::None;
+void Reader::readTags() {
     Tag t;
-    bool sawSection = false;
     while (tags_.next(t)) {
         ++tagCount_;
         if (t.code != 0) continue;  // stray tags between entities
         std::string_view name = t.trimmed();
         if (name == "SECTION") {
-            sawSection = true;
+            sawSection_ = true;
             Tag s;
-            section = Section::Other;
+            section_ = Section::Other;
             if (tags_.next(s)) {
                 ++tagCount_;
                 if (s.code != 2) {
                     tags_.pushBack();
                 } else {
                     std::string_view sn = s.trimmed();
+                    if ((sn == "HEADER" || sn == "BLOCKS") && tail_) {
+                        invalid_ = true;
+                        return;
+                    }
                     if (sn == "HEADER") {
-                        section = Section::Header;
+                        section_ = Section::Header;
                         readHeader();
                     } else if (sn == "BLOCKS") {
-                        section = Section::Blocks;
+                        section_ = Section::Blocks;
                     } else if (sn == "ENTITIES") {
-                        section = Section::Entities;
+                        section_ = Section::Entities;
                     }
                 }
             }
             currentBlock_ = -1;
         } else if (name == "ENDSEC") {
-            section = Section::None;
+            section_ = Section::None;
         } else if (name == "EOF") {
             sawEof_ = true;
             break;
-        } else if (section == Section::Blocks) {
+        } else if (section_ == Section::Blocks) {
             if (name == "BLOCK") {
                 readBlockHead();
             } else if (name == "ENDBLK") {
@@ -857,12 +925,96 @@ VectGroup* Reader::run() {
             } else if (currentBlock_ >= 0) {
                 readEntity(name, blocks_[currentBlock_].body);
             }
-        } else if (section == Section::Entities || (!sawSection && section == Section::None)) {
+        } else if (section_ == Section::Entities || (!sawSection_ && section_ == Section::None)) {
             if (name == "SEQEND" || name == "VERTEX") continue;
             readEntity(name, model_);
         }
     }
+}
 
+bool Reader::readInTwo(std::size_t mid, const ReadOptions& options) {
+    ImportReport tailReport;
+    Reader tail(tags_.data(), options, tailReport);
+    tail.tags_.startAt(mid);
+    tail.section_ = Section::Entities;
+    tail.sawSection_ = true;
+    tail.tail_ = true;
+    bool tailRead = false;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                tail.readTags();
+                tailRead = true;
+            } catch (const std::bad_alloc&) {
+                // Read again in one pass, where running out of memory is met as usual.
+            }
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    // The helper is waited for however this thread leaves (running out of memory included).
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{helper};
+    tags_.stopAt(mid);
+    readTags();
+    helper.join();
+    tags_.stopAt(tags_.size());
+    // Both parts are what one pass would have read when this part ended cleanly at `mid` in the
+    // model space (the tail then started at a tag), the tail met only entities and section ends
+    // and neither part ran into a limit or damage.
+    const bool headOk = !tags_.broken() && tags_.offset() == mid && !sawEof_ &&
+                        section_ == Section::Entities && !storeFull_;
+    const bool tailOk = tailRead && !tail.invalid_ && !tail.tags_.broken() && !tail.storeFull_ &&
+                        tailReport.otherSkipped == 0 && tail.blocks_.empty();
+    if (!headOk || !tailOk || stored() + tail.stored() > storeBudget_) return false;
+    adopt(tail);
+    for (const ImportReport::Skipped& k : tailReport.skipped) report_.skip(k.kind, k.count);
+    return true;
+}
+
+void Reader::adopt(Reader& tail) {
+    std::vector<int> layer(tail.layerRaw_.size());
+    for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = layerId(tail.layerRaw_[i]);
+    const auto poolBase = static_cast<std::uint32_t>(pool_.size());
+    const int splineBase = static_cast<int>(splines_.size());
+    const int lateBase = static_cast<int>(lateNames_.size());
+    for (Entity& e : tail.model_) {
+        e.layer = layer[static_cast<std::size_t>(e.layer)];
+        switch (e.kind) {
+            case Kind::LwPolyline:
+            case Kind::Polyline2d:
+            case Kind::Polyline3d:
+                e.off += poolBase;
+                break;
+            case Kind::Spline:
+                e.ref += splineBase;
+                break;
+            case Kind::Insert:
+                // The tail knows no block: its inserts look theirs up at expansion, as those
+                // met before their block do.
+                e.ref -= lateBase;
+                break;
+            default:
+                break;
+        }
+    }
+    model_.insert(model_.end(), tail.model_.begin(), tail.model_.end());
+    pool_.insert(pool_.end(), tail.pool_.begin(), tail.pool_.end());
+    for (dxf::SplineData& sd : tail.splines_) splines_.push_back(std::move(sd));
+    for (std::string& n : tail.lateNames_) lateNames_.push_back(std::move(n));
+    splineBytes_ += tail.splineBytes_;
+    tagCount_ += tail.tagCount_;
+    entitiesRead_ += tail.entitiesRead_;
+    modelRead_ += tail.modelRead_;
+    sawEof_ = tail.sawEof_;
+}
+
+VectGroup* Reader::build() {
     if (tagCount_ == 0) {
         report_.error = tags_.broken() ? "not a DXF file (no group code at line 1)"
                                        : "the file holds no DXF data";
@@ -884,7 +1036,7 @@ VectGroup* Reader::run() {
     report_.groupNames.clear();
     for (int id : order) report_.groupNames.push_back(decoder_.decode(layerRaw_[id]));
     if (!first) {
-        if (!sawSection && modelRead_ == 0)
+        if (!sawSection_ && modelRead_ == 0)
             report_.error = "not a DXF file (no SECTION at line 1)";
         else if (tags_.broken())
             report_.error =
@@ -902,8 +1054,19 @@ VectGroup* Reader::run() {
 }  // namespace
 
 VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportReport& report) {
+    if (const std::size_t mid = splitPoint(bytes)) {
+        ImportReport trial = report;
+        Reader reader(bytes, options, trial);
+        if (reader.readInTwo(mid, options)) {
+            ++detail::dxfTwoThreadReads;
+            VectGroup* first = reader.build();
+            report = std::move(trial);
+            return first;
+        }
+    }
     Reader reader(bytes, options, report);
-    return reader.run();
+    reader.readTags();
+    return reader.build();
 }
 
 }  // namespace cad

@@ -101,7 +101,7 @@ std::string_view Tag::trimmed() const {
     return trim(text);
 }
 
-TagReader::TagReader(std::string_view bytes) : data_(bytes) {
+TagReader::TagReader(std::string_view bytes) : data_(bytes), end_(bytes.size()) {
     if (data_.size() >= kBinarySentinel.size() &&
         data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
         binary_ = true;
@@ -130,10 +130,10 @@ bool TagReader::next(Tag& tag) {
 }
 
 bool TagReader::line(std::string_view& out) {
-    if (pos_ >= data_.size()) return false;
+    if (pos_ >= end_) return false;
     lineStart_ = pos_;
     const char* start = data_.data() + pos_;
-    std::size_t left = data_.size() - pos_;
+    std::size_t left = end_ - pos_;
     const void* nl = std::memchr(start, lineEnd_, left);
     std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : left;
     pos_ += nl ? len + 1 : len;

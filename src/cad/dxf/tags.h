@@ -5,6 +5,7 @@
 // into the caller's buffer; numbers of the ASCII form are parsed only when asked for.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,11 +38,18 @@ public:
     // Makes the next call of next() give the last tag again.
     void pushBack() { pushed_ = true; }
 
+    // Reading ends at byte `end` as at the end of the data (ASCII form); size() stays the
+    // whole data's.
+    void stopAt(std::size_t end) { end_ = std::min(end, data_.size()); }
+    // Reading goes on from byte `at`, which starts a line (ASCII form).
+    void startAt(std::size_t at) { pos_ = lineStart_ = std::min(at, data_.size()); }
+
     bool binary() const { return binary_; }
     // True when reading stopped at something that is not a tag (garbage or a cut-off file).
     bool broken() const { return broken_; }
     std::size_t offset() const { return pos_; }
     std::size_t size() const { return data_.size(); }
+    std::string_view data() const { return data_; }
     // Where reading stands, for a message: "line N" (ASCII) or "byte N" (binary).
     std::string where() const;
 
@@ -52,6 +60,7 @@ private:
 
     std::string_view data_;
     std::size_t pos_ = 0;
+    std::size_t end_ = 0;        // where ASCII reading ends
     std::size_t lineStart_ = 0;  // of the last ASCII line read
     bool binary_ = false;
     bool wideCodes_ = false;

@@ -726,6 +726,175 @@ TEST(DxfReader, BrokenFiles) {
     }
 }
 
+// Everything the reader hands over, numbers bit for bit.
+std::string dump(const VectGroup* groups, const cad::ImportReport& report) {
+    std::string out;
+    char line[512];
+    auto num = [&](double v) {
+        std::snprintf(line, sizeof line, " %a", v);
+        out += line;
+    };
+    const VectGroup* g = groups;
+    while (g) {
+        out += "group\n";
+        const Vect* v = g->vects;
+        while (v) {
+            out += std::to_string(v->type) + " " + std::to_string(v->clockwise) + " " +
+                   std::to_string(v->pathFlag);
+            for (double d : {v->a, v->b, v->rot, v->cx, v->cy, v->r}) num(d);
+            const Seg* s = v->segs;
+            while (s) {
+                out += "\n  seg";
+                for (double d :
+                     {s->startX, s->startY, s->startAngle, s->endX, s->endY, s->endAngle})
+                    num(d);
+                s = s->next == v->segs ? nullptr : s->next;
+            }
+            out += "\n";
+            v = v->next == g->vects ? nullptr : v->next;
+        }
+        g = g->next == groups ? nullptr : g->next;
+    }
+    for (const std::string& n : report.groupNames) out += "layer " + n + "\n";
+    for (const auto& k : report.skipped)
+        out += "skipped " + k.kind + " " + std::to_string(k.count) + "\n";
+    out += "others " + std::to_string(report.otherSkipped) + "\nerror " + report.error + "\n";
+    return out;
+}
+
+// A large file's model space is read in two halves at once; whatever the file holds, the result
+// is the one a single pass gives, and a file that does not allow the cut is read in one pass.
+TEST(DxfReader, ReadingInTwoHalvesGivesTheOnePassResult) {
+    const std::string blockB = block("B", 1, 1,
+                                     ent("LINE", {{8, "0"}, {10, "1"}, {11, "4"}, {21, "2"}}) +
+                                         ent("CIRCLE", {{8, "Inner"}, {10, "2"}, {40, "1"}}));
+    auto mixed = [](int n, const char* eol) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            const std::string x = std::to_string(i),
+                              layer = i < 3 * n / 4 ? (i % 2 ? "A" : "b") : (i % 2 ? "New" : "a");
+            switch (i % 9) {
+                case 0:
+                    s += ent("LINE", {{8, layer}, {10, x}, {11, x + ".5"}, {21, "3"}}, eol);
+                    break;
+                case 1:
+                    s += ent("CIRCLE", {{8, layer}, {10, x}, {20, "1"}, {40, "2"}}, eol);
+                    break;
+                case 2:
+                    s += ent("ARC", {{8, layer}, {10, x}, {40, "3"}, {50, "10"}, {51, "200"}}, eol);
+                    break;
+                case 3:
+                    s += ent("LWPOLYLINE",
+                             {{8, layer},
+                              {90, "3"},
+                              {70, "1"},
+                              {10, x},
+                              {20, "0"},
+                              {42, "0.5"},
+                              {10, "7"},
+                              {20, "1"},
+                              {10, "8"},
+                              {20, "5"}},
+                             eol);
+                    break;
+                case 4:
+                    s += ent("ELLIPSE",
+                             {{8, layer},
+                              {10, x},
+                              {11, "4"},
+                              {21, "1"},
+                              {40, "0.5"},
+                              {41, "0"},
+                              {42, "3"}},
+                             eol);
+                    break;
+                case 5:
+                    s += ent("SPLINE",
+                             {{8, layer},
+                              {70, "8"},
+                              {71, "3"},
+                              {40, "0"},
+                              {40, "0"},
+                              {40, "0"},
+                              {40, "0"},
+                              {40, "1"},
+                              {40, "1"},
+                              {40, "1"},
+                              {40, "1"},
+                              {10, x},
+                              {20, "0"},
+                              {10, "1"},
+                              {20, "2"},
+                              {10, "3"},
+                              {20, "2"},
+                              {10, "4"},
+                              {20, "0"}},
+                             eol);
+                    break;
+                case 6:
+                    s += ent("TEXT", {{8, layer}, {1, "0"}}, eol);
+                    break;
+                case 7:
+                    s += ent("INSERT", {{8, layer}, {2, i % 2 ? "B" : "b"}, {10, x}, {50, "30"}},
+                             eol);
+                    break;
+                default:
+                    s += ent("LINE", {{8, layer}, {67, "1"}, {11, "1"}}, eol);
+                    break;
+            }
+        }
+        return s;
+    };
+    std::string polylines;
+    for (int i = 0; i < 60; ++i) {
+        polylines += ent("POLYLINE", {{8, "P"}, {66, "1"}, {70, i % 3 ? "1" : "8"}});
+        for (int k = 0; k < 5; ++k)
+            polylines += ent("VERTEX", {{8, "P"},
+                                        {10, std::to_string(i + k)},
+                                        {20, std::to_string(k * k)},
+                                        {30, std::to_string(k)},
+                                        {42, k == 2 ? "0.3" : "0"}});
+        polylines += ent("SEQEND", {{8, "P"}});
+    }
+    const std::string plain = dxf(mixed(90, "\n"), blockB);
+    std::string crlf = dxf(mixed(90, "\r\n"), blockB);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool inTwo;  // the cut is taken
+    };
+    std::vector<Case> cases = {
+        {"every kind, layers first met late", plain, true},
+        {"CR LF lines", crlf, true},
+        {"polylines cut among their vertices", dxf(polylines), true},
+        {"blocks after the entities",
+         section("ENTITIES", mixed(90, "\n")) + section("BLOCKS", blockB) + "  0\nEOF\n", false},
+        {"the file ends before the middle", plain + mixed(200, "\n"), false},
+        {"damaged after the middle",
+         plain.substr(0, plain.size() * 3 / 4) + "xx\nLINE\n" + plain.substr(plain.size() * 3 / 4),
+         false},
+    };
+    struct Restore {
+        std::size_t bytes = cad::detail::dxfTwoThreadBytes;
+        ~Restore() { cad::detail::dxfTwoThreadBytes = bytes; }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cad::detail::dxfTwoThreadBytes = SIZE_MAX;
+        cad::ImportReport onePassReport;
+        VectGroup* onePass = cad::readDxf(c.bytes, cad::ReadOptions{}, onePassReport);
+        cad::detail::dxfTwoThreadBytes = 1;
+        const long long before = cad::detail::dxfTwoThreadReads;
+        cad::ImportReport twoReport;
+        VectGroup* two = cad::readDxf(c.bytes, cad::ReadOptions{}, twoReport);
+        EXPECT_EQ(cad::detail::dxfTwoThreadReads - before, c.inTwo ? 1 : 0);
+        EXPECT_NE(onePass, nullptr);
+        EXPECT_EQ(dump(two, twoReport), dump(onePass, onePassReport));
+        Plotvane_DeleteChain(onePass);
+        Plotvane_DeleteChain(two);
+    }
+}
+
 // A block that inserts itself, and an array far too large, end with a report.
 TEST(DxfReader, SelfInsertionAndHugeArraysAreBounded) {
     std::string blocks =

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "document/pvn.h"
@@ -146,6 +149,60 @@ TEST_F(PvnWriter, WalksGroupsFromTheOneAfterTheCursor) {
     EXPECT_LT(t.find("RADIUS 2.00"), t.find("RADIUS 3.00"));
     EXPECT_LT(t.find("RADIUS 3.00"), t.find("RADIUS 1.00"));
     EXPECT_EQ(doc.groups, groups[0]);
+}
+
+// A large drawing's text is made in pieces on two threads: it must be the same text, with every
+// group header (empty groups too, also at the ends) where it belongs, and a number out of range
+// anywhere, or an output that takes no more, must fail the whole text.
+TEST_F(PvnWriter, LargeDrawingsComeOutWholeAndInOrder) {
+    const std::vector<int> sizes = {0, 9000, 0, 1, 20000, 0, 0, 7, 30001, 0};
+    CDezavaduvuDoc doc;
+    std::vector<VectGroup*> groups = {doc.groups};
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        groups.push_back(Plotvane_NewVectGroup());
+        Plotvane_ItemInsertAfter(groups[i - 1], groups[i]);
+    }
+    std::string expected = "[FILE]";
+    char line[96];
+    int n = 0;
+    for (std::size_t g = 0; g < sizes.size(); ++g) {
+        expected += "\r\n[COVERAGE]\r\n NUM " + std::to_string(g);
+        for (int i = 0; i < sizes[g]; ++i, ++n) {
+            Vect* v = figure(n % 2 ? VECT_LINE : VECT_CIRC);
+            if (v->type == VECT_LINE) {
+                v->pathFlag = PATH_CUT;
+                v->segs = segRing({{n, 1}, {-n, 0.5}});
+                std::snprintf(line, sizeof line,
+                              "\r\n[LINE]\r\n Final %d.00, 1.00\r\n Final %s%d.00, 0.50", n,
+                              n ? "-" : "", n);
+            } else {
+                v->cx = n;
+                v->r = 2;
+                std::snprintf(line, sizeof line,
+                              "\r\n[CIRC]\r\n CENTER %d.00, 0.00\r\n RADIUS 2.00\r\n CLOCKWISE 0",
+                              n);
+            }
+            expected += line;
+            addFigure(groups[g], v);
+        }
+    }
+    doc.groups = groups.back();  // the walk starts at the one after the cursor
+    std::string text;
+    ASSERT_TRUE(writePvnText(doc, text));
+    EXPECT_TRUE(text == expected);  // 4 MB: no dump of the difference
+
+    std::size_t taken = 0;
+    EXPECT_FALSE(writePvnPieces(doc, [&](std::string_view piece) {
+        taken += piece.size();
+        return taken < expected.size() / 2;
+    }));
+
+    Vect* last = groups[8]->vects->prev;  // far into the last piece
+    last->cx = std::nan("");
+    if (last->segs) last->segs->endX = std::nan("");
+    text = "kept";
+    EXPECT_FALSE(writePvnText(doc, text));
+    EXPECT_EQ(text, "kept");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 // the returned group is the first layer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,13 @@ struct ReadOptions {
 
 // Each returns the first group of the ring, or null when the bytes yield no item.
 VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportReport& report);
+namespace detail {
+// Size from which the DXF reader reads the second half of the model space on a second thread
+// (the result is the same as one pass gives); tests lower or raise it.
+extern std::size_t dxfTwoThreadBytes;
+// Reads done that way (checked by tests: a file that does not allow it is read in one pass).
+extern std::atomic<long long> dxfTwoThreadReads;
+}  // namespace detail
 VectGroup* readHpgl(std::string_view bytes, const ReadOptions& options, ImportReport& report);
 VectGroup* readAi(std::string_view bytes, const ReadOptions& options, ImportReport& report);
 // SVG: millimetres, y up; see the reader for what each element becomes.
