@@ -260,7 +260,20 @@ bool writeFileAtomicallyFrom(const std::string& path,
         }
         return true;
     };
-    bool given = produce(put);
+    bool given = false;
+    try {
+        given = produce(put);
+    } catch (...) {
+        // Running out of memory while the bytes are made: no temporary is left behind.
+        ::close(fd);
+        {
+            SignalBlock block;
+            ::unlink(name);
+            if (slot) slot->state.store(0);
+        }
+        removeHandlers();
+        throw;
+    }
     if (error == 0 && given && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && given && detail::atomicWriteBeforeRename) detail::atomicWriteBeforeRename();

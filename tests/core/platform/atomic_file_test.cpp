@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "support/fakes.h"
@@ -52,6 +54,31 @@ TEST(AtomicFile, FailureLeavesTheTargetAsItWas) {
     std::filesystem::create_directory(dir.file("sub"));
     EXPECT_FALSE(writeFileAtomically(dir.file("sub"), "x"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
+    EXPECT_EQ(entriesIn(dir.path()), 1);
+}
+
+// Bytes made while they are written: the pieces make the file; a producer that gives up or
+// throws leaves the old file and no temporary.
+TEST(AtomicFile, WritesPiecesAsTheyAreMadeOrNothing) {
+    TempDir dir;
+    const std::string f = dir.file("out.pvn");
+    const std::string big(5 << 20, 'b');  // past the step at which writing back is started
+    ASSERT_TRUE(writeFileAtomicallyFrom(
+        f, [&](const BytesPut& put) { return put("a") && put(big) && put("") && put("c"); }));
+    EXPECT_TRUE(readFile(f) == "a" + big + "c");
+
+    writeFile(f, "old");
+    EXPECT_FALSE(writeFileAtomicallyFrom(f, [](const BytesPut& put) {
+        put("half");
+        return false;
+    }));
+    EXPECT_THROW(writeFileAtomicallyFrom(f,
+                                         [](const BytesPut& put) -> bool {
+                                             put("half");
+                                             throw std::bad_alloc();
+                                         }),
+                 std::bad_alloc);
+    EXPECT_EQ(readFile(f), "old");
     EXPECT_EQ(entriesIn(dir.path()), 1);
 }
 
