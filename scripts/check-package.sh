@@ -30,7 +30,7 @@ done
 files=$(echo "$contents" | awk '{print $6}')
 for f in ./usr/bin/plotvane ./usr/bin/plotvane-cli ./usr/bin/ctrlsim \
          ./usr/share/plotvane/lang/en.ini ./usr/share/plotvane/lang/zh_CN.ini \
-         ./usr/share/doc/plotvane/help/user-guide.html ./usr/share/doc/plotvane/help/pvn-format.html \
+         ./usr/share/plotvane/help/user-guide.html ./usr/share/plotvane/help/pvn-format.html \
          ./usr/share/applications/plotvane.desktop \
          ./usr/share/icons/hicolor/scalable/apps/plotvane.svg; do
   echo "$files" | grep -qx "$f" || problem "missing $f"

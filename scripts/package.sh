@@ -11,7 +11,7 @@ build=${1:-build-deb}
 bash scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLOTVANE_GUI=ON \
   -DPLOTVANE_TESTS=OFF -DPLOTVANE_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPLOTVANE_LANG_DIR=/usr/share/plotvane/lang -DPLOTVANE_DOC_DIR=/usr/share/doc/plotvane/help
+  -DPLOTVANE_LANG_DIR=/usr/share/plotvane/lang -DPLOTVANE_DOC_DIR=/usr/share/plotvane/help
 cmake --build "$build"
 rm -f "$build"/plotvane_*.deb
 (cd "$build" && cpack -G DEB)

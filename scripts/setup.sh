@@ -8,7 +8,10 @@ pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-de
       qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins fonts-wqy-zenhei xvfb xauth
       xdg-utils imagemagick
       # SVG import: SVG++ (headers over Boost) and libxml2.
-      libsvgpp-dev libxml2-dev libboost-dev)
+      libsvgpp-dev libxml2-dev libboost-dev
+      # The Debian package and its check: dependencies from dpkg-shlibdeps, the binaries looked
+      # at with file and readelf, the desktop entries validated.
+      dpkg-dev file binutils desktop-file-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

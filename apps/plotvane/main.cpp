@@ -21,7 +21,7 @@ void useInstalledData(const char* argv0) {
     const QString exeDir = QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
     const QString share = QDir(exeDir).absoluteFilePath(QStringLiteral("../share"));
     const QString lang = share + QStringLiteral("/plotvane/lang");
-    const QString help = share + QStringLiteral("/doc/plotvane/help");
+    const QString help = share + QStringLiteral("/plotvane/help");
     if (!std::getenv("PLOTVANE_LANG_DIR") && QFileInfo(lang).isDir())
         setenv("PLOTVANE_LANG_DIR", QDir::cleanPath(lang).toLocal8Bit().constData(), 1);
     if (!std::getenv("PLOTVANE_DOC_DIR") && QFileInfo(help).isDir())

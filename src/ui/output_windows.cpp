@@ -82,7 +82,7 @@ OutputWindowWidget::OutputWindowWidget(OutputKind kind, OutputWindows& model, QW
 }
 
 void OutputWindowWidget::update(const OutputWindow& state, QWidget* view) {
-    setWindowTitle(qs(OutputWindows::title(kind_)));
+    setWindowTitle(qs(model_.caption(kind_)));
     if (refresh_) refresh_->setText(qs(OutputWindows::text(kind_, OutputWindows::kRefresh)));
     if (label_) label_->setText(qs(OutputWindows::text(kind_, OutputWindows::kLinesLabel)));
     if (textRevision_ != state.textRevision) {

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "app/application.h"
 #include "app/runstate.h"
@@ -166,7 +168,9 @@ private slots:
         QVERIFY(basic->isVisible());
         QVERIFY(!pic->isVisible());
         QVERIFY(basic->windowFlags() & Qt::Tool);
-        QCOMPARE(basic->windowTitle(), QStringLiteral("Basic Code"));
+        // No speed is set: the caption tells that the run time is not known.
+        QCOMPARE(basic->windowTitle(),
+                 QStringLiteral("Basic Code \u2014 Estimated job time: unknown"));
         const std::string& text = w.app().outputWindows().window(OutputKind::Basic).text;
         QVERIFY(!text.empty());
         QCOMPARE(basic->textBox()->toPlainText(),
@@ -194,11 +198,24 @@ private slots:
         QCOMPARE(bin->lineCountBox()->geometry(), QRect(70, 420 - 27, 55, 23));
         QCOMPARE(bin->refreshButton()->geometry(), QRect(500 - 81, 420 - 26, 80, 25));
 
-        // Refresh regenerates; closing hides; the language reaches them at once.
+        // Refresh regenerates, with the run time at the speed now set; closing hides; the
+        // language reaches them at once.
         const int revision = w.app().outputWindows().window(OutputKind::Basic).textRevision;
+        settings().speedText = "100";
+        settings().accelText = settings().decelText = "1000";
         basic->refreshButton()->click();
         QCOMPARE(w.app().outputWindows().window(OutputKind::Basic).textRevision, revision + 1);
+        const std::optional<double> seconds =
+            w.app().outputWindows().window(OutputKind::Basic).jobSeconds;
+        QVERIFY(seconds && *seconds > 0);
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.1f", *seconds);
+        const QString number = QString::fromLatin1(digits);
+        QCOMPARE(basic->windowTitle(),
+                 QStringLiteral("Basic Code \u2014 Estimated job time: %1 s").arg(number));
         w.runCommand(kCmdChinese);
+        QCOMPARE(basic->windowTitle(),
+                 QStringLiteral("Basic代码 \u2014 预计加工时间：%1 秒").arg(number));
         QCOMPARE(bin->windowTitle(), QString::fromStdString(lookupText("IDD_BIN_DIALOG_TITLE")));
         QCOMPARE(bin->linesLabel()->text(), QStringLiteral("行数："));
         QCOMPARE(pic->windowTitle(), QStringLiteral("图形数据"));
@@ -245,6 +262,8 @@ private slots:
                                                       d.reject();
                                                   });
         QVERIFY(seen);
+        settings().speedText = "100";
+        settings().accelText = settings().decelText = "1000";
         w.runCommand(kCmdBasicWindow);
         w.runCommand(kCmdBinWindow);
         w.runCommand(kCmdPicWindow);

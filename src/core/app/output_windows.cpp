@@ -5,6 +5,7 @@
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
 #include "generate/csv.h"
+#include "generate/job_time.h"
 
 namespace pv {
 
@@ -55,6 +56,12 @@ std::string OutputWindows::text(OutputKind kind, int control) {
     return lookupText("IDD_PIC_DIALOG_%d", control);
 }
 
+std::string OutputWindows::caption(OutputKind kind) const {
+    const OutputWindow& w = window(kind);
+    if (kind != OutputKind::Basic || !w.timed) return title(kind);
+    return title(kind) + " \u2014 " + jobTimeText(w.jobSeconds);
+}
+
 WindowRect OutputWindows::placement(OutputKind kind, Size view) {
     const int w = view.width, h = view.height;
     const int shift = kind == OutputKind::Basic ? 0 : kind == OutputKind::Bin ? 75 : 150;
@@ -81,6 +88,9 @@ void OutputWindows::fillBasic() {
     const std::string basic = GenerateBasic(doc_, in, ui_);
     b.text = basic;
     ++b.textRevision;
+    b.timed = !basic.empty();
+    b.jobSeconds =
+        b.timed ? estimateProgramTime(basic, motionLimitsOf(in)) : std::optional<double>();
     p.text = BasicToCsv(doc_, basic, in.loaded);
     ++p.textRevision;
     notify(OutputKind::Basic);

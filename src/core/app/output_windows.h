@@ -38,6 +38,10 @@ struct OutputWindow {
     int placeRevision =
         0;                 // counts the placings: each one moves the window, also to the same place
     int textRevision = 0;  // counts the fills, so a front end copies a large text only once
+    // Basic window: the estimated run time of the program in the box (none when no positive
+    // speed is set); `timed` is false while the box holds no program.
+    bool timed = false;
+    std::optional<double> jobSeconds;
 };
 
 class OutputWindows {
@@ -82,6 +86,9 @@ public:
     // Caption and control texts in the language in force.
     static std::string title(OutputKind kind);
     static std::string text(OutputKind kind, int control);
+    // The caption a window shows: its title, and for the Basic window holding a program the
+    // estimated run time of that program.
+    std::string caption(OutputKind kind) const;
     // The font chosen with the font command; none until then (the text boxes keep their own).
     const std::optional<FontChoice>& editFont() const { return editFont_; }
 

@@ -101,12 +101,16 @@ bool chooseLanguageFile(int table) {
     return !t.languageFile.empty();
 }
 
-std::string lookupText(std::string_view key) {
+std::optional<std::string> findText(std::string_view key) {
     const IniFile* ini = languageIni();
-    if (!ini) return kNotFound;
+    if (!ini) return std::nullopt;
     std::optional<std::string> v = ini->value("String", key);
-    if (!v) return kNotFound;
+    if (!v) return std::nullopt;
     return std::string(utf8Prefix(*v, kTextBuffer - 1));
+}
+
+std::string lookupText(std::string_view key) {
+    return findText(key).value_or(kNotFound);
 }
 
 std::string lookupText(std::string_view family, int number) {
@@ -265,6 +269,8 @@ std::vector<std::string> allTextKeys() {
         if (c) keys.push_back(numbered("IDD_TOOLTIP_%d", c));
     }
     keys.push_back(numbered("IDD_CON_%d", kLinkNotConnected));
+    keys.push_back("IDD_JOBTIME_KNOWN");
+    keys.push_back("IDD_JOBTIME_UNKNOWN");
     keys.push_back("IDD_ABOUTBOX_TITLE");
     for (int c : {1032, 1033, 1034, 1}) keys.push_back(numbered("IDD_ABOUTBOX_%d", c));
     for (const DialogTextKeys& d : dialogTextKeys()) {

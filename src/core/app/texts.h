@@ -3,6 +3,7 @@
 // looked up by key. Table 0 is Chinese, table 1 English.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ bool chooseLanguageFile(int table);
 // The text of `key` in section "String" of the language file, at most 1023 bytes, or
 // "Not found" when the key or the file is missing.
 std::string lookupText(std::string_view key);
+// The same, or nothing when the key or the file is missing: for texts the program can also say
+// by itself when a language file lacks them.
+std::optional<std::string> findText(std::string_view key);
 // The text of a numbered key: `family` holds one "%d" ("IDD_MENU_%d").
 std::string lookupText(std::string_view family, int number);
 

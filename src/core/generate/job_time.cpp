@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "app/settings.h"
+#include "app/texts.h"
 #include "controller/motion.h"
 #include "generate/binformat.h"
+#include "generate/inputs.h"
 
 namespace pv {
 
@@ -22,6 +24,11 @@ MotionLimits motionLimits() {
     const Settings& s = settings();
     return {usable(textNumber(s.speedText)), usable(textNumber(s.accelText)),
             usable(textNumber(s.decelText))};
+}
+
+MotionLimits motionLimitsOf(const BasicInputs& in) {
+    return {usable(textNumber(in.speedText)), usable(textNumber(in.accelText)),
+            usable(textNumber(in.decelText))};
 }
 
 double moveTime(double length, const MotionLimits& m) {
@@ -74,11 +81,18 @@ std::string jobTimeLine(std::optional<double> seconds) {
 }
 
 std::string jobTimeText(std::optional<double> seconds) {
-    if (!seconds) return say("预计加工时间：未知", "Estimated job time: unknown");
-    char buf[96];
-    std::snprintf(buf, sizeof buf, say("预计加工时间：%.1f 秒", "Estimated job time: %.1f s"),
-                  *seconds);
-    return buf;
+    // The texts come from the language file; a file without them (one made for an older
+    // version) still gets the built-in ones.
+    const char* key = seconds ? "IDD_JOBTIME_KNOWN" : "IDD_JOBTIME_UNKNOWN";
+    std::string text =
+        findText(key).value_or(seconds ? say("预计加工时间：%1 秒", "Estimated job time: %1 s")
+                                       : say("预计加工时间：未知", "Estimated job time: unknown"));
+    if (!seconds) return text;
+    char number[64];
+    std::snprintf(number, sizeof number, "%.1f", *seconds);
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, number);
+    return text;
 }
 
 }  // namespace pv

@@ -20,8 +20,12 @@ struct MotionLimits {
     double decel = 0;
 };
 
+struct BasicInputs;
+
 // The leading numbers of the speed, acceleration and deceleration texts of the settings.
 MotionLimits motionLimits();
+// The same of the texts a Basic program was generated with.
+MotionLimits motionLimitsOf(const BasicInputs& inputs);
 
 // Time of one move of `length` from rest to rest.
 double moveTime(double length, const MotionLimits& limits);
@@ -32,7 +36,9 @@ std::optional<double> estimateProgramTime(std::string_view basic, const MotionLi
 // "time: %.1f s" or "time: unknown", as the command line prints it.
 std::string jobTimeLine(std::optional<double> seconds);
 
-// The same for the status bar and window titles, in the language in force.
+// The same for the status bar and window titles, in the language in force ("IDD_JOBTIME_KNOWN"
+// with the seconds for its "%1", or "IDD_JOBTIME_UNKNOWN"; built-in texts when the language file
+// lacks them).
 std::string jobTimeText(std::optional<double> seconds);
 
 }  // namespace pv

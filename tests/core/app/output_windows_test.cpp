@@ -81,6 +81,35 @@ TEST_F(OutputWindowsTest, FilledOnceStaleUntilRefresh) {
     EXPECT_EQ(bin.textRevision, 2);
 }
 
+TEST_F(OutputWindowsTest, BasicCaptionTellsTheProgramsRunTimeInTheLanguageInForce) {
+    ASSERT_TRUE(app.run(kCmdEnglish));
+    ASSERT_TRUE(app.run(kCmdBasicWindow));  // no drawing, no program: the plain title
+    EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic), "Basic Code");
+
+    // From (0, 0) to (-5, 0), then to (5, 0), at 10 units per second reached at once.
+    open("a.pvn", kLine);
+    Settings& s = settings();
+    s.speedText = "10";
+    s.accelText = s.decelText = "0";
+    app.outputWindows().refreshBasicWindows();
+    EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
+              "Basic Code \u2014 Estimated job time: 1.5 s");
+    EXPECT_EQ(app.outputWindows().caption(OutputKind::Bin), "Bin Data");
+    changes.clear();
+    ASSERT_TRUE(app.run(kCmdChinese));
+    EXPECT_EQ(changes.size(), 2u);  // the Basic and graphic data windows take their captions
+    EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
+              "Basic代码 \u2014 预计加工时间：1.5 秒");
+
+    // The caption belongs to the program in the box: a new speed counts from the next Refresh.
+    s.speedText = "0";
+    EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
+              "Basic代码 \u2014 预计加工时间：1.5 秒");
+    app.outputWindows().refreshBasicWindows();
+    EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
+              "Basic代码 \u2014 预计加工时间：未知");
+}
+
 TEST_F(OutputWindowsTest, NoDrawingLeavesTheBoxesEmpty) {
     ASSERT_TRUE(app.run(kCmdBasicWindow));
     ASSERT_TRUE(app.run(kCmdBinWindow));
