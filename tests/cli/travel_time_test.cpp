@@ -2,6 +2,7 @@
 // time lines, and the optimised drawing the same as the window's command makes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "app/application.h"
@@ -84,7 +85,18 @@ class CliAndWindowOptimise : public test::AppEnvTest {};
 TEST_F(CliAndWindowOptimise, SameDrawingSameBytes) {
     test::TempDir dir;
     const std::string nested = dir.file("nested.dxf");
-    test::writeFile(nested, kNestedDxf);
+    // Short lines scattered over the drawing, so that the import's order leaves travel to save.
+    std::string dxf = kNestedDxf;
+    std::string lines;
+    for (int k = 0; k < 30; ++k) {
+        const int x = k * 37 % 200, y = k * 53 % 100;
+        char line[160];
+        std::snprintf(line, sizeof line, "0\nLINE\n8\nMARK\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", x, y,
+                      x + 1 + k % 5, y + k % 7 - 3);
+        lines += line;
+    }
+    dxf.insert(dxf.find("0\nENDSEC"), lines);
+    test::writeFile(nested, dxf);
     const std::vector<std::vector<std::string>> cases = {
         {nested},
         {kSource + "/tests/cad/svg/fixtures/shapes.svg"},
