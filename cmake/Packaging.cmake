@@ -13,13 +13,13 @@ set(CPACK_PACKAGE_VENDOR "Plotvane")
 set(CPACK_PACKAGE_CONTACT "Plotvane developers <plotvane@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "turns 2-D drawings into motion programs for a motion controller")
+# The long description: CPack puts the summary above it and indents every line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "turns 2-D drawings into motion programs for a motion controller
- Plotvane imports DXF, HPGL/PLT, Adobe Illustrator and SVG drawings, orders
- their paths and writes them as a Basic program, Bin float arrays or a CSV
- table, downloads them to the controller over Ethernet and simulates the path.
- The package holds the desktop program, the command-line tool plotvane-cli,
- the controller simulator ctrlsim and, when built, the Nodrix service tool.")
+  "Plotvane imports DXF, HPGL/PLT, Adobe Illustrator and SVG drawings, orders
+their paths and writes them as a Basic program, Bin float arrays or a CSV
+table, downloads them to the controller over Ethernet and simulates the path.
+The package holds the desktop program, the command-line tool plotvane-cli,
+the controller simulator ctrlsim and, when built, the Nodrix service tool.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -2,9 +2,9 @@
 # Checks a Plotvane .deb without installing it: its control fields and dependencies, the files it
 # holds, their places and modes, the desktop entries and the stripped binaries.
 #   bash scripts/check-package.sh [--installed] PACKAGE.deb
-# --installed also asks that the programs look for their language files in the installed folder
-# (a package made by scripts/package.sh; a package of a development build points at its source
-# tree instead).
+# --installed also asks that the desktop program look for its language files and help pages in the
+# installed folders (a package made by scripts/package.sh; a package of a development build points
+# at its source tree instead).
 set -euo pipefail
 installed=0
 if [ "${1:-}" = "--installed" ]; then installed=1; shift; fi
@@ -52,8 +52,11 @@ for b in plotvane plotvane-cli ctrlsim nodrix; do
   if readelf -d "$p" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -q .; then
     problem "$b carries a run path: $(readelf -d "$p" | grep -E 'R(UN)?PATH')"
   fi
-  if [ $installed = 1 ] && [ "$b" != ctrlsim ]; then
-    grep -aq /usr/share/plotvane/lang "$p" || problem "$b does not look in /usr/share/plotvane/lang"
+  # The desktop program is the one that reads the language files and opens the help pages.
+  if [ $installed = 1 ] && [ "$b" = plotvane ]; then
+    for dir in /usr/share/plotvane/lang /usr/share/plotvane/help; do
+      grep -aq "$dir" "$p" || problem "$b does not look in $dir"
+    done
   fi
 done
 # Every desktop entry starts a program of the package and names an icon it holds.

@@ -83,12 +83,13 @@ TextState& textState() {
 }
 
 std::string installedLangDir() {
-    if (const char* env = std::getenv("PLOTVANE_LANG_DIR"); env && env[0]) return env;
 #ifdef PLOTVANE_LANG_DIR
-    return PLOTVANE_LANG_DIR;
+    const char* built = PLOTVANE_LANG_DIR;
 #else
-    return {};
+    const char* built = "";
 #endif
+    const char* env = std::getenv("PLOTVANE_LANG_DIR");
+    return env && env[0] ? env : built;
 }
 
 bool chooseLanguageFile(int table) {
