@@ -28,11 +28,15 @@ for d in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libxm
 done
 
 files=$(echo "$contents" | awk '{print $6}')
-for f in ./usr/bin/plotvane ./usr/bin/plotvane-cli ./usr/bin/ctrlsim \
+# Nodrix is built with the desktop program, so a package of the desktop program holds it too.
+for f in ./usr/bin/plotvane ./usr/bin/plotvane-cli ./usr/bin/ctrlsim ./usr/bin/nodrix \
          ./usr/share/plotvane/lang/en.ini ./usr/share/plotvane/lang/zh_CN.ini \
          ./usr/share/plotvane/help/user-guide.html ./usr/share/plotvane/help/pvn-format.html \
+         ./usr/share/plotvane/examples/sample.dxf ./usr/share/plotvane/examples/sample.pvn \
          ./usr/share/applications/plotvane.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/plotvane.svg; do
+         ./usr/share/applications/nodrix.desktop \
+         ./usr/share/icons/hicolor/scalable/apps/plotvane.svg \
+         ./usr/share/icons/hicolor/scalable/apps/nodrix.svg; do
   echo "$files" | grep -qx "$f" || problem "missing $f"
 done
 echo "$files" | grep -v '^\./$' | grep -v '^\./usr/' && problem "files outside /usr"
@@ -71,9 +75,6 @@ for d in "$tmp"/usr/share/applications/*.desktop; do
     desktop-file-validate "$d" || problem "$(basename "$d") does not validate"
   fi
 done
-if [ -x "$tmp/usr/bin/nodrix" ]; then
-  ls "$tmp"/usr/share/applications/nodrix.desktop >/dev/null 2>&1 || problem "nodrix has no desktop entry"
-fi
 if [ $fail = 0 ]; then
   echo "$contents" | awk '{print $6}' | grep -v '/$'
   echo "check-package: $deb is fine"

@@ -170,7 +170,7 @@ private slots:
         QVERIFY(basic->windowFlags() & Qt::Tool);
         // No speed is set: the caption tells that the run time is not known.
         QCOMPARE(basic->windowTitle(),
-                 QStringLiteral("Basic Code \u2014 Estimated job time: unknown"));
+                 QStringLiteral("Basic Code \u2014 job time unknown"));
         const std::string& text = w.app().outputWindows().window(OutputKind::Basic).text;
         QVERIFY(!text.empty());
         QCOMPARE(basic->textBox()->toPlainText(),
@@ -212,10 +212,10 @@ private slots:
         std::snprintf(digits, sizeof digits, "%.1f", *seconds);
         const QString number = QString::fromLatin1(digits);
         QCOMPARE(basic->windowTitle(),
-                 QStringLiteral("Basic Code \u2014 Estimated job time: %1 s").arg(number));
+                 QStringLiteral("Basic Code \u2014 job time %1 s").arg(number));
         w.runCommand(kCmdChinese);
         QCOMPARE(basic->windowTitle(),
-                 QStringLiteral("Basic代码 \u2014 预计加工时间：%1 秒").arg(number));
+                 QStringLiteral("Basic代码 \u2014 加工时间 %1 秒").arg(number));
         QCOMPARE(bin->windowTitle(), QString::fromStdString(lookupText("IDD_BIN_DIALOG_TITLE")));
         QCOMPARE(bin->linesLabel()->text(), QStringLiteral("行数："));
         QCOMPARE(pic->windowTitle(), QStringLiteral("图形数据"));

@@ -59,7 +59,7 @@ std::string OutputWindows::text(OutputKind kind, int control) {
 std::string OutputWindows::caption(OutputKind kind) const {
     const OutputWindow& w = window(kind);
     if (kind != OutputKind::Basic || !w.timed) return title(kind);
-    return title(kind) + " \u2014 " + jobTimeText(w.jobSeconds);
+    return title(kind) + " \u2014 " + jobTimeText(w.jobSeconds, JobTimeWording::Title);
 }
 
 WindowRect OutputWindows::placement(OutputKind kind, Size view) {

@@ -272,6 +272,8 @@ std::vector<std::string> allTextKeys() {
     keys.push_back(numbered("IDD_CON_%d", kLinkNotConnected));
     keys.push_back("IDD_JOBTIME_KNOWN");
     keys.push_back("IDD_JOBTIME_UNKNOWN");
+    keys.push_back("IDD_JOBTIME_TITLE_KNOWN");
+    keys.push_back("IDD_JOBTIME_TITLE_UNKNOWN");
     keys.push_back("IDD_ABOUTBOX_TITLE");
     for (int c : {1032, 1033, 1034, 1}) keys.push_back(numbered("IDD_ABOUTBOX_%d", c));
     for (const DialogTextKeys& d : dialogTextKeys()) {

@@ -80,13 +80,25 @@ std::string jobTimeLine(std::optional<double> seconds) {
     return buf;
 }
 
-std::string jobTimeText(std::optional<double> seconds) {
+std::string jobTimeText(std::optional<double> seconds, JobTimeWording wording) {
     // The texts come from the language file; a file without them (one made for an older
     // version) still gets the built-in ones.
-    const char* key = seconds ? "IDD_JOBTIME_KNOWN" : "IDD_JOBTIME_UNKNOWN";
-    std::string text =
-        findText(key).value_or(seconds ? say("预计加工时间：%1 秒", "Estimated job time: %1 s")
-                                       : say("预计加工时间：未知", "Estimated job time: unknown"));
+    struct Words {
+        const char *known, *unknown;  // keys
+        const char *zhKnown, *enKnown, *zhUnknown, *enUnknown;
+    };
+    static constexpr Words kStatus = {"IDD_JOBTIME_KNOWN",   "IDD_JOBTIME_UNKNOWN",
+                                      "预计加工时间：%1 秒", "Estimated job time: %1 s",
+                                      "预计加工时间：未知",  "Estimated job time: unknown"};
+    static constexpr Words kTitle = {"IDD_JOBTIME_TITLE_KNOWN",
+                                     "IDD_JOBTIME_TITLE_UNKNOWN",
+                                     "加工时间 %1 秒",
+                                     "job time %1 s",
+                                     "加工时间未知",
+                                     "job time unknown"};
+    const Words& w = wording == JobTimeWording::Title ? kTitle : kStatus;
+    std::string text = seconds ? findText(w.known).value_or(say(w.zhKnown, w.enKnown))
+                               : findText(w.unknown).value_or(say(w.zhUnknown, w.enUnknown));
     if (!seconds) return text;
     char number[64];
     std::snprintf(number, sizeof number, "%.1f", *seconds);

@@ -36,9 +36,12 @@ std::optional<double> estimateProgramTime(std::string_view basic, const MotionLi
 // "time: %.1f s" or "time: unknown", as the command line prints it.
 std::string jobTimeLine(std::optional<double> seconds);
 
-// The same for the status bar and window titles, in the language in force ("IDD_JOBTIME_KNOWN"
-// with the seconds for its "%1", or "IDD_JOBTIME_UNKNOWN"; built-in texts when the language file
-// lacks them).
-std::string jobTimeText(std::optional<double> seconds);
+// The same for the status bar ("Estimated job time: 12.3 s") or, shorter, for the Basic code
+// window's title ("job time 12.3 s"), in the language in force: "IDD_JOBTIME_KNOWN" or
+// "IDD_JOBTIME_TITLE_KNOWN" with the seconds for its "%1", or the "_UNKNOWN" keys; built-in texts
+// when the language file lacks them.
+enum class JobTimeWording { Status, Title };
+std::string jobTimeText(std::optional<double> seconds,
+                        JobTimeWording wording = JobTimeWording::Status);
 
 }  // namespace pv

@@ -93,21 +93,21 @@ TEST_F(OutputWindowsTest, BasicCaptionTellsTheProgramsRunTimeInTheLanguageInForc
     s.accelText = s.decelText = "0";
     app.outputWindows().refreshBasicWindows();
     EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
-              "Basic Code \u2014 Estimated job time: 1.5 s");
+              "Basic Code \u2014 job time 1.5 s");
     EXPECT_EQ(app.outputWindows().caption(OutputKind::Bin), "Bin Data");
     changes.clear();
     ASSERT_TRUE(app.run(kCmdChinese));
     EXPECT_EQ(changes.size(), 2u);  // the Basic and graphic data windows take their captions
     EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
-              "Basic代码 \u2014 预计加工时间：1.5 秒");
+              "Basic代码 \u2014 加工时间 1.5 秒");
 
     // The caption belongs to the program in the box: a new speed counts from the next Refresh.
     s.speedText = "0";
     EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
-              "Basic代码 \u2014 预计加工时间：1.5 秒");
+              "Basic代码 \u2014 加工时间 1.5 秒");
     app.outputWindows().refreshBasicWindows();
     EXPECT_EQ(app.outputWindows().caption(OutputKind::Basic),
-              "Basic代码 \u2014 预计加工时间：未知");
+              "Basic代码 \u2014 加工时间未知");
 }
 
 TEST_F(OutputWindowsTest, NoDrawingLeavesTheBoxesEmpty) {
