@@ -99,6 +99,7 @@ void FrameReader::commit(std::size_t n) {
 }
 
 void FrameReader::append(const void* data, std::size_t n) {
+    if (n == 0) return;  // nothing arrived (and `data` may then be null)
     std::memcpy(prepare(n), data, n);
     commit(n);
 }
