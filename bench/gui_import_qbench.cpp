@@ -23,6 +23,7 @@
 #include "document/doc.h"
 #include "document/import.h"
 #include "document/state.h"
+#include "job_runner.h"
 #include "main_window.h"
 #include "sample_dxf.h"
 
@@ -82,7 +83,12 @@ int main(int argc, char** argv) {
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 now = clock.elapsed();
             gap = std::max(gap, now - last);
+            if (getenv("GAPS") && now - last > 40)
+                std::printf("gap %lld ms ending at %lld ms\n", now - last, now);
             last = now;
+        });
+        QObject::connect(&w.jobs(), &pv::ui::QtJobRunner::finished, [&] {
+            if (getenv("GAPS")) std::printf("adopted at %lld ms\n", clock.elapsed());
         });
         tick.start(5);
         QElapsedTimer t;
@@ -93,6 +99,11 @@ int main(int argc, char** argv) {
         while (w.app().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         ok = ok && pv::importState().groupCount > 0;
         const double seconds = t.nsecsElapsed() / 1e9;
+        // The window goes on answering while it shows the new drawing for the first time.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         tick.stop();
         gap = std::max(gap, clock.elapsed() - last);
         if (!ok) {

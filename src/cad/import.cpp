@@ -159,6 +159,12 @@ VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, 
     options.flag = flag;
     options.tolerance = tolerance;
     VectGroup* first = readBytes(format, bytes, options, rep);
+    if (rep.stopped) {
+        // Stopped on request: a part of a drawing is no drawing.
+        Plotvane_DeleteChain(first);
+        rep.error = std::string(path) + ": reading stopped";
+        return nullptr;
+    }
     // The reader's reason names the file, as the user will read it.
     if (!first)
         rep.error = std::string(path) + ": " + (rep.error.empty() ? "nothing to draw" : rep.error);

@@ -1,9 +1,12 @@
 #include "job_runner.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtConcurrent>
+#include <algorithm>
+#include <string>
 
 #include "app/settings.h"
 #include "platform/ports.h"
@@ -39,20 +42,39 @@ void QtJobRunner::start(std::shared_ptr<Job> job) {
         raw->progress.cancel();
         progress->setLabelText(QString::fromUtf8(say("正在取消...", "Cancelling...")));
     });
-    // Half a second of quiet, then the dialog; its bar follows the job's percent.
+    // The percent goes to status pane 0 as the job reports it; after half a second of quiet the
+    // dialog opens too, its bar following the same percent.
     auto* tick = new QTimer(progress);
     tick->setInterval(100);
-    connect(tick, &QTimer::timeout, progress, [raw, progress, watcher] {
-        if (watcher->isFinished()) return;
-        if (!progress->isVisible()) progress->show();
-        progress->setValue(std::clamp(raw->progress.percent(), 0, 100));
-    });
-    QTimer::singleShot(progressDelayMs, tick, [tick] { tick->start(); });
+    QElapsedTimer since;
+    since.start();
+    connect(tick, &QTimer::timeout, progress,
+            [this, raw, progress, watcher, since, shown = -1]() mutable {
+                if (watcher->isFinished() || raw->progress.cancelled()) return;
+                const int percent = std::clamp(raw->progress.percent(), 0, 100);
+                if (percent != shown) {
+                    shown = percent;
+                    const std::string what = raw->description.empty()
+                                                 ? say("正在处理...", "Working...")
+                                                 : raw->description;
+                    ui_.setStatus(0, what + " " + std::to_string(percent) + "%");
+                }
+                if (since.elapsed() < progressDelayMs) return;
+                if (!progress->isVisible()) progress->show();
+                progress->setValue(percent);
+            });
+    tick->start();
 
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, job, watcher, progress] {
         progress->hide();
         progress->deleteLater();
         watcher->deleteLater();
+        // The percent goes from the status pane: a dropped job leaves the program ready, an
+        // adopted one its own words.
+        if (job->progress.cancelled())
+            ui_.setStatus(0, say("就绪", "Ready"));
+        else if (!job->description.empty())
+            ui_.setStatus(0, job->description);
         if (adopting) adopting(true);
         job->complete();
         if (adopting) adopting(false);

@@ -207,8 +207,9 @@ void PdfReader::run(const std::string& data, QPDFObjectHandle resources, int dep
     }
     work_ -= data.size();
     Lexer lex(data, false);
-    for (;;) {
+    for (std::size_t tick = 0;;) {
         if (items_.full()) return;
+        if (depth == 0 && (++tick & 4095) == 0 && !report_.going(lex.pos(), data.size())) return;
         Token t = lex.next();
         if (t.kind == Token::End) break;
         if (t.kind == Token::Operator) {

@@ -87,7 +87,8 @@ private:
 };
 
 void PsReader::run() {
-    while (!stop_ && !items_.full()) {
+    for (std::size_t tick = 0; !stop_ && !items_.full();) {
+        if ((++tick & 4095) == 0 && !report_.going(lex_.pos(), body_.size())) return;
         Token t = lex_.next();
         switch (t.kind) {
             case Token::End:

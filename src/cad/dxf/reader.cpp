@@ -882,9 +882,11 @@ void Reader::expand(const std::vector<Entity>& body, const Xform& x, int inherit
 
 void Reader::readTags() {
     Tag t;
+    std::size_t tick = 0;
     while (tags_.next(t)) {
         ++tagCount_;
         if (t.code != 0) continue;  // stray tags between entities
+        if ((++tick & 1023) == 0 && !report_.going(tags_.offset(), tags_.size())) return;
         std::string_view name = t.trimmed();
         if (name == "SECTION") {
             sawSection_ = true;
@@ -1063,9 +1065,15 @@ VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportRep
             report = std::move(trial);
             return first;
         }
+        // Asked to stop while the first half was read: not read again.
+        if (trial.stopped) {
+            report.stopped = true;
+            return nullptr;
+        }
     }
     Reader reader(bytes, options, report);
     reader.readTags();
+    if (report.stopped) return nullptr;  // a part of a drawing is no drawing
     return reader.build();
 }
 

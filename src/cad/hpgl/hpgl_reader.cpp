@@ -330,7 +330,8 @@ void HpglReader::judge() {
 
 void HpglReader::run() {
     bool decided = false;
-    while (pos_ < in_.size()) {
+    for (std::size_t tick = 0; pos_ < in_.size();) {
+        if ((++tick & 4095) == 0 && !report_.going(pos_, in_.size())) return;
         if (!decided && judged()) {
             decided = true;
             judge();
@@ -889,6 +890,7 @@ VectGroup* HpglReader::deliver() {
 VectGroup* readHpgl(std::string_view bytes, const ReadOptions& options, ImportReport& report) {
     HpglReader reader(bytes, options, report);
     reader.run();
+    if (report.stopped) return nullptr;
     if (reader.refused()) {
         report.error = "not an HPGL file (no plotter command at the start)";
         return nullptr;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,7 @@ struct Reading {
     std::map<std::string, int> groupByName;    // lower-case layer name -> group id
     double viewportW = 0, viewportH = 0;       // reference size for percentages (user units)
     int broken = 0;
+    std::size_t elements = 0, tags = 0;  // elements met so far, of about `tags`
 
     int layer(const std::string& name) {
         const std::string key = lower(name);
@@ -187,6 +189,9 @@ public:
           group_(parent.group_),
           depth_(parent.depth_ + 1),
           lengths_(parent.lengths_) {
+        // Asked to stop: the walk ends here (caught in readSvg).
+        if ((++r_->elements & 1023) == 0 && !r_->report.going(r_->elements, r_->tags))
+            throw std::runtime_error("reading stopped");
         const std::string_view name = localName(node->name);
         if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" ||
             name == "line" || name == "polyline" || name == "polygon")
@@ -564,9 +569,9 @@ VectGroup* readSvg(std::string_view bytes, const ReadOptions&, ImportReport& rep
     // Every tag, attribute and text of the tree costs a node: what the tree would cost is known
     // from the bytes before it is built.
     const std::size_t bound = itemBudget(bytes.size());
+    const auto tags = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<'));
     const std::size_t nodes =
-        static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '<')) +
-        static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '='));
+        tags + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '='));
     if (nodes > bound / 2 / kNodeCost) {
         report.error = "too many elements for the size limit (" + std::to_string(nodes) + ")";
         return nullptr;
@@ -598,6 +603,7 @@ VectGroup* readSvg(std::string_view bytes, const ReadOptions&, ImportReport& rep
         return nullptr;
     }
     Reading reading(report);
+    reading.tags = tags;
     reading.sink.setBudget(bound - std::min(bound, nodes * kNodeCost));
     // Without width and height the viewBox is the page: one user unit each.
     double vw = 0, vh = 0;

@@ -1,5 +1,6 @@
 #include "document/import_job.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,17 +25,47 @@ ImportJob::ImportJob(CDezavaduvuDoc& target, std::string path, ImportKind kind, 
 
 ImportJob::~ImportJob() = default;
 
+namespace {
+
+// Reading the file takes about this share of an import; placing the figures the rest.
+constexpr int kReadPercent = 60;
+
+// The reader's progress as the job's percent: reading the file is the first part of the import,
+// from `from` to `to` percent. A cancelled job stops the reader.
+class ReadPercent : public cad::ReadProgress {
+public:
+    ReadPercent(JobProgress& progress, int from, int to)
+        : progress_(progress), from_(from), to_(to) {}
+    bool reached(std::size_t done, std::size_t total) override {
+        if (total > 0) {
+            const double part =
+                std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+            progress_.setPercent(from_ + static_cast<int>(part * (to_ - from_)));
+        }
+        return !progress_.cancelled();
+    }
+
+private:
+    JobProgress& progress_;
+    int from_, to_;
+};
+
+}  // namespace
+
 void ImportJob::run(JobProgress& progress) {
     WorkerScope scope(state_);
-    progress.setPercent(5);
+    progress.setPercent(1);
     cad::ImportReport report;
+    ReadPercent percent(progress, 1, kReadPercent);
+    report.progress = &percent;
     const double tol = importTolerance(kind_);
     VectGroup* items = reader_ ? reader_(path_, tol, report) : readWithLibrary(path_, tol, report);
+    report.progress = nullptr;
     if (progress.cancelled()) {
         Plotvane_DeleteChain(items);
         return;
     }
-    progress.setPercent(50);
+    progress.setPercent(kReadPercent);
     ok_ = importItems(work_, kind_, items, report, *queued_);
     progress.setPercent(100);
 }

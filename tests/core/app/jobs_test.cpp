@@ -11,6 +11,7 @@
 #include "core/app/app_env.h"
 #include "document/commands.h"
 #include "document/import.h"
+#include "document/import_job.h"
 #include "document/state.h"
 #include "generate/export.h"
 
@@ -90,6 +91,54 @@ TEST_F(Jobs, CancelledImportChangesNothing) {
     EXPECT_EQ(drawing().docText, before);
     EXPECT_EQ(importState().groupCount, groups);
     EXPECT_FALSE(app.busy());
+}
+
+TEST_F(Jobs, CancelStopsTheReaderMidwayAndKeepsTheDrawing) {
+    // Enough lines for the reader to report progress many times over.
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string x = std::to_string(i % 1000), y = std::to_string(i / 1000);
+        dxf += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + "\n";
+    }
+    const std::string large = config.file("large.dxf");
+    test::writeFile(large, dxf + "0\nENDSEC\n0\nEOF\n");
+
+    test::FakeUi ui;
+    Session s(ui);
+    ASSERT_TRUE(importPath(s.viewDoc, kSample, ui));
+    const std::string before = drawing().docText;
+    const int groups = importState().groupCount;
+    const std::size_t messages = ui.messages.size();
+
+    // The user cancels when the reader has reported twice: it hears so at once and stops.
+    struct CancelAt : cad::ReadProgress {
+        cad::ReadProgress* job = nullptr;
+        JobProgress* progress = nullptr;
+        int heard = 0;
+        bool reached(std::size_t done, std::size_t total) override {
+            if (++heard == 2) progress->cancel();
+            return job->reached(done, total);
+        }
+    } user;
+    auto job = std::make_shared<ImportJob>(
+        s.viewDoc, large, ImportKind::Dxf, ui,
+        [&](const std::string& path, double tolerance, cad::ImportReport& report) {
+            user.job = report.progress;
+            report.progress = &user;
+            return readWithLibrary(path, tolerance, report);
+        });
+    user.progress = &job->progress;
+    bool adopted = true;
+    job->onFinished = [&](bool a) { adopted = a; };
+    job->run(job->progress);
+    EXPECT_EQ(user.heard, 2);
+    EXPECT_GT(job->progress.percent(), 1);   // it did report how far it was
+    EXPECT_LT(job->progress.percent(), 60);  // and never got to placing the figures
+    job->complete();
+    EXPECT_FALSE(adopted);
+    EXPECT_EQ(drawing().docText, before);
+    EXPECT_EQ(importState().groupCount, groups);
+    EXPECT_EQ(ui.messages.size(), messages);  // a cancelled import says nothing
 }
 
 TEST_F(Jobs, FailedImportKeepsTheDrawingAndReportsOnTheUserInterfaceThread) {

@@ -23,6 +23,14 @@
 
 namespace cad {
 
+// Hears now and then how far a reader has come, and may ask it to stop.
+class ReadProgress {
+public:
+    virtual ~ReadProgress() = default;
+    // `done` of `total` (bytes or items) read so far; false asks the reader to stop.
+    virtual bool reached(std::size_t done, std::size_t total) = 0;
+};
+
 // What a reader passed over, for the one report the program gives the user.
 struct ImportReport {
     static constexpr std::size_t kMaxKinds = 20;  // kinds listed; the rest are only counted
@@ -38,8 +46,19 @@ struct ImportReport {
     std::string error;
     std::vector<std::string> groupNames;  // name of each delivered group (layer), in ring order
 
+    // Set by the caller to hear how far the reading has come (null: nobody listens).
+    ReadProgress* progress = nullptr;
+    // The listener asked to stop: what was read is incomplete and is dropped.
+    bool stopped = false;
+
     void skip(std::string_view kind, std::int64_t n = 1);
     bool anySkipped() const { return !skipped.empty() || otherSkipped > 0; }
+    // Readers call this every so often (every thousand items or so, which costs nothing
+    // measurable); false once the reading should stop, and from then on.
+    bool going(std::size_t done, std::size_t total) {
+        if (progress && !stopped && !progress->reached(done, total)) stopped = true;
+        return !stopped;
+    }
 };
 
 struct ReadOptions {
