@@ -6,9 +6,12 @@
 // Generates the import benchmark's drawing (default 100000 entities, about 24 MB). The command
 // line's import runs on the calling thread; the window's runs on its worker while a 5 ms timer
 // ticks on the user-interface thread. Reports the best of three of each, the ratio, and the
-// longest gap between two ticks while the window imported (how long the window did not answer).
+// longest gap between two ticks while the window imported and then showed the new drawing for
+// the first time (how long the window did not answer). With GAPS set in the environment it also
+// prints every gap over 40 ms, the status text as it changes, and when each import was adopted.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -85,6 +88,11 @@ int main(int argc, char** argv) {
             gap = std::max(gap, now - last);
             if (getenv("GAPS") && now - last > 40)
                 std::printf("gap %lld ms ending at %lld ms\n", now - last, now);
+            static QString status;
+            if (getenv("GAPS") && w.statusPane(0) && w.statusPane(0)->text() != status) {
+                status = w.statusPane(0)->text();
+                std::printf("%lld ms: %s\n", now, status.toLocal8Bit().constData());
+            }
             last = now;
         });
         QObject::connect(&w.jobs(), &pv::ui::QtJobRunner::finished, [&] {
