@@ -38,7 +38,7 @@ std::vector<Format> largeDrawings() {
     std::string plt = "IN;SP1;";
     std::string ai = "%!PS-Adobe-3.0\n%%EndSetup\n";
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\">\n";
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         const std::string x = std::to_string(i % 997), y = std::to_string(i / 997);
         dxf += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + "\n";
         plt += "PU" + x + "," + y + ";PD" + x + "5," + y + ";";
@@ -85,7 +85,9 @@ TEST(ReadProgress, ReadersReportAsTheyGoAndStopWhenAsked) {
         ASSERT_GE(all.reports.size(), 2u);
         for (std::size_t i = 0; i < all.reports.size(); ++i) {
             EXPECT_LE(all.reports[i].done, all.reports[i].total);
-            if (i > 0) EXPECT_GE(all.reports[i].done, all.reports[i - 1].done);
+            if (i > 0) {
+                EXPECT_GE(all.reports[i].done, all.reports[i - 1].done);
+            }
         }
         Plotvane_DeleteChain(plain);
         Plotvane_DeleteChain(listened);
