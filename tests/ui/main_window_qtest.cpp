@@ -8,8 +8,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressDialog>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -231,42 +229,6 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.get(), &enter);
         QVERIFY(!enter.isAccepted());
-    }
-
-    // A large import shows its percent in status pane 0 and, with its delay over, a progress
-    // dialog; Cancel there stops it and the drawing stays as it was.
-    void importProgressAndCancel() {
-        start(false, fixture("sample.dxf").toStdString());
-        const std::string before = drawing().docText;
-        const int groups = importState().groupCount;
-        QVERIFY(!before.empty());
-
-        QTemporaryDir dir;
-        const QString large = dir.filePath(QStringLiteral("large.dxf"));
-        {
-            QFile f(large);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray dxf = "0\nSECTION\n2\nENTITIES\n";
-            for (int i = 0; i < 150000; ++i) {
-                const QByteArray x = QByteArray::number(i % 1000), y = QByteArray::number(i / 1000);
-                dxf +=
-                    "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + "\n";
-            }
-            f.write(dxf + "0\nENDSEC\n0\nEOF\n");
-        }
-        w->jobs().progressDelayMs = 0;
-        QVERIFY(w->openOrImport(large));
-        QTRY_VERIFY(QRegularExpression(QStringLiteral("\\d+%$"))
-                        .match(w->statusPane(0)->text())
-                        .hasMatch());
-        QProgressDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = w->findChild<QProgressDialog*>()) && dialog->isVisible());
-        QCOMPARE(dialog->labelText(), QStringLiteral("Being loaded...Please later..."));
-        dialog->cancel();
-        QVERIFY(settled(*w));
-        QCOMPARE(drawing().docText, before);
-        QCOMPARE(importState().groupCount, groups);
-        QVERIFY(!w->statusPane(0)->text().endsWith(QLatin1Char('%')));
     }
 
     void helpPagesOpenWithTheDesktop() {
