@@ -2,6 +2,7 @@
 // reading gives no drawing at all, never a part of one.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,42 @@ TEST(ReadProgress, ReadersReportAsTheyGoAndStopWhenAsked) {
         EXPECT_EQ(stopper.reports.size(), 2u);
         EXPECT_NE(stopped.error.find("reading stopped"), std::string::npos) << stopped.error;
     }
+}
+
+// A large DXF is read in two halves on two threads: only the first half's thread reports, and a
+// stop asked for there ends the reading at once, without a second reading in one pass.
+TEST(ReadProgress, ADxfReadInTwoHalvesReportsFromOneThreadAndStopsOnce) {
+    struct Restore {
+        std::size_t bytes = cad::detail::dxfTwoThreadBytes;
+        ~Restore() { cad::detail::dxfTwoThreadBytes = bytes; }
+    } restore;
+    cad::detail::dxfTwoThreadBytes = 1;
+    pv::test::TempDir dir;
+    const std::string path = dir.file("large.dxf");
+    pv::test::writeFile(path, largeDrawings().front().bytes);
+
+    const long long before = cad::detail::dxfTwoThreadReads;
+    Listener all;
+    cad::ImportReport heard;
+    heard.progress = &all;
+    VectGroup* first = Plotvane_ImportVectGraphEx(path.c_str(), 1016, 1, 1e-6, &heard);
+    ASSERT_NE(first, nullptr) << heard.error;
+    EXPECT_EQ(cad::detail::dxfTwoThreadReads - before, 1);
+    cad::detail::dxfTwoThreadBytes = SIZE_MAX;
+    cad::ImportReport quiet;
+    VectGroup* plain = Plotvane_ImportVectGraphEx(path.c_str(), 1016, 1, 1e-6, &quiet);
+    cad::detail::dxfTwoThreadBytes = 1;
+    EXPECT_EQ(itemCount(first), itemCount(plain));
+    Plotvane_DeleteChain(plain);
+    EXPECT_GE(all.reports.size(), 2u);
+    Plotvane_DeleteChain(first);
+
+    Listener stopper(2);
+    cad::ImportReport stopped;
+    stopped.progress = &stopper;
+    EXPECT_EQ(Plotvane_ImportVectGraphEx(path.c_str(), 1016, 1, 1e-6, &stopped), nullptr);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopper.reports.size(), 2u);
 }
 
 }  // namespace
