@@ -474,11 +474,13 @@ bool CDezavaduvuApp::startExport(const std::string& path) {
 bool CDezavaduvuApp::startUp(const std::string& fileArgument) {
     startUpSettings();
     loadRecentFiles();
-    bool ok = true;
-    if (!fileArgument.empty()) ok = openOrImport(fileArgument);
+    // The language comes first, so that opening the named file speaks it (its progress, its
+    // messages).
     const Settings& st = settings();
     const bool chinese = st.settingsFound ? st.chinese : systemLanguageId() == kLanguageChinesePrc;
     language(chinese);
+    bool ok = true;
+    if (!fileArgument.empty()) ok = openOrImport(fileArgument);
     return ok;
 }
 

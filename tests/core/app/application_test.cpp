@@ -205,8 +205,13 @@ TEST_F(Application, StartUpOpensOrImportsTheNamedFile) {
     // A file of a kind the program does not read is refused with its message; the program runs.
     test::FakeUi ui2;
     CDezavaduvuApp other(ui2);
+    settings().chinese = true;  // as a fresh program is before it has chosen
     EXPECT_FALSE(other.startUp(config.file("notes.txt")));
     ASSERT_EQ(ui2.messages.size(), 1u);
+    // ... in the language of the start (no settings store, an English system), not in the
+    // program's default one.
+    EXPECT_FALSE(settings().chinese);
+    EXPECT_EQ(ui2.messages[0].text.rfind("Failed to open file", 0), 0u) << ui2.messages[0].text;
 }
 
 TEST_F(Application, CloseStopsWhenTheSaveFails) {
