@@ -5,10 +5,11 @@
 //
 // Generates the import benchmark's drawing (default 100000 entities, about 24 MB). The command
 // line's import runs on the calling thread; the window's runs on its worker while a 5 ms timer
-// ticks on the user-interface thread. Reports the best of three of each, the ratio, and the
-// longest gap between two ticks while the window imported and then showed the new drawing for
-// the first time (how long the window did not answer). With GAPS set in the environment it also
-// prints every gap over 40 ms, the status text as it changes, and when each import was adopted.
+// ticks on the user-interface thread. Reports the best of three of each (the window's until the
+// drawing is adopted), the ratio, when the new drawing's first picture showed, and the longest
+// gap between two ticks while the window imported and then showed the new drawing for the first
+// time (how long the window did not answer). With GAPS set in the environment it also prints
+// every gap over 40 ms, the status text as it changes, and when each import was adopted.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    double bestWindow = 1e9;
+    double bestWindow = 1e9, bestShown = 1e9;
     qint64 worstGap = 0;
     for (int run = 0; run < kRuns; ++run) {
         resetShared();
@@ -95,18 +96,23 @@ int main(int argc, char** argv) {
             }
             last = now;
         });
+        QElapsedTimer t;
+        double adopted = 0;
         QObject::connect(&w.jobs(), &pv::ui::QtJobRunner::finished, [&] {
+            adopted = t.nsecsElapsed() / 1e9;
             if (getenv("GAPS")) std::printf("adopted at %lld ms\n", clock.elapsed());
         });
         tick.start(5);
-        QElapsedTimer t;
         t.start();
         last = clock.elapsed();
         bool ok = w.openOrImport(QString::fromStdString(path));
-        // The import runs on the worker; the window's loop runs until it is adopted.
+        // The import runs on the worker; the window's loop runs until it is adopted and its first
+        // picture has been drawn (the program is busy until then).
         while (w.app().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        ok = ok && pv::importState().groupCount > 0;
-        const double seconds = t.nsecsElapsed() / 1e9;
+        ok = ok && pv::importState().groupCount > 0 && adopted > 0;
+        const double seconds = adopted;
+        const double shown = t.nsecsElapsed() / 1e9;
+        if (getenv("GAPS")) std::printf("first picture shown at %lld ms\n", clock.elapsed());
         // The window goes on answering while it shows the new drawing for the first time.
         QElapsedTimer after;
         after.start();
@@ -119,12 +125,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         bestWindow = std::min(bestWindow, seconds);
+        bestShown = std::min(bestShown, shown);
         worstGap = std::max(worstGap, gap);
         pv::drawing().savedText = pv::drawing().docText;  // leave without a prompt
     }
     std::printf("command-line import: best %.3f s\n", bestCli);
     std::printf("window import (worker): best %.3f s, ratio %.2f\n", bestWindow,
                 bestWindow / bestCli);
+    std::printf("window import until its first picture shows: best %.3f s\n", bestShown);
     std::printf("longest gap between 5 ms ticks during the window's imports: %lld ms\n",
                 static_cast<long long>(worstGap));
     return 0;

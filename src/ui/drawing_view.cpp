@@ -1,10 +1,13 @@
 #include "drawing_view.h"
 
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QtConcurrent>
 #include <cmath>
+#include <utility>
 
 #include "qt_canvas.h"
 #include "view/view.h"
@@ -34,6 +37,21 @@ int px(double v) {
     return static_cast<int>(std::floor(v));
 }
 
+// The view's whole picture at `size` logical pixels, on any thread.
+QImage drawPicture(CDezavaduvuView& view, QSize size, qreal dpr) {
+    QImage image(size * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    // The canvas hands over what it holds back when it goes, before the painter ends.
+    QPainter p(&image);
+    {
+        QtCanvas canvas(p, size);
+        view.paint(canvas);
+    }
+    p.end();
+    return image;
+}
+
 }  // namespace
 
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
@@ -43,6 +61,11 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
     // The view paints every pixel of the client area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 16);
+    renderPool_.setMaxThreadCount(1);
+}
+
+DrawingView::~DrawingView() {
+    waitForRender();
 }
 
 void DrawingView::setView(CDezavaduvuView* view) {
@@ -56,6 +79,7 @@ void DrawingView::setView(CDezavaduvuView* view) {
 }
 
 void DrawingView::invalidatePicture() {
+    if (render_) renderAgain_ = true;
     pictureStale_ = true;
     composedValid_ = false;
     if (view_ && !frozen_) view_->clearOverlay();
@@ -63,14 +87,20 @@ void DrawingView::invalidatePicture() {
 }
 
 void DrawingView::setFrozen(bool frozen) {
-    if (frozen == frozen_) return;
+    // A worker is drawing from the view: the widget thaws when its picture is delivered.
+    if (frozen == frozen_ || render_) return;
     if (frozen && view_) {
+        // What the widget shows now; drawn anew only when it holds no picture of this size (a
+        // large drawing would otherwise cost a whole repaint just to stand still).
         const qreal dpr = devicePixelRatioF();
-        snapshot_ = QImage(size() * dpr, QImage::Format_RGB32);
-        snapshot_.setDevicePixelRatio(dpr);
-        QPainter p(&snapshot_);
-        QtCanvas canvas(p, size());
-        view_->paint(canvas);
+        const bool held =
+            !pictureStale_ && picture_.size() == size() * dpr && picture_.devicePixelRatio() == dpr;
+        if (held && view_->overlay().empty())
+            snapshot_ = picture_;
+        else if (held && composedValid_)
+            snapshot_ = composed_;
+        else
+            snapshot_ = drawPicture(*view_, size(), dpr);
     }
     frozen_ = frozen;
     if (!frozen_) {
@@ -81,17 +111,72 @@ void DrawingView::setFrozen(bool frozen) {
 }
 
 void DrawingView::renderPicture(qreal dpr) {
-    picture_ = QImage(size() * dpr, QImage::Format_RGB32);
-    picture_.setDevicePixelRatio(dpr);
-    picture_.fill(Qt::white);
-    {
-        // The canvas hands over what it holds back when it goes, before the painter ends.
-        QPainter p(&picture_);
-        QtCanvas canvas(p, size());
-        view_->paint(canvas);
-    }
+    picture_ = drawPicture(*view_, size(), dpr);
     pictureStale_ = false;
     composedValid_ = false;
+}
+
+// Who touches what while a worker draws the picture:
+// - The worker runs the view's paint(), which reads the document shown, the drawing, origin,
+//   settings and run state, and writes the view's fit (width, height, scale, origin point, pan
+//   shift, last point) and the origin offsets. It reports nothing: the view keeps the status
+//   pane meanwhile (keepStatus), and the caller sets it after.
+// - The user-interface thread does none of that until the picture is delivered: the widget is
+//   frozen (paints its held picture, and hands no input or size to the view), and the caller
+//   holds the program busy, so every command, an open, an import and a close are refused. The
+//   view is resized and its overlay cleared here, before the worker starts.
+// - Delivery comes back on the user-interface thread through the watcher, after the worker has
+//   finished; the destructor waits for the worker, so the view it paints outlives it.
+void DrawingView::renderInBackground(std::function<void()> shown) {
+    if (render_) {
+        // One worker at a time: this picture is drawn again once the one under way is shown.
+        renderAgain_ = true;
+        shown_.push_back(std::move(shown));
+        return;
+    }
+    if (!view_) {
+        setFrozen(false);
+        if (shown) shown();
+        return;
+    }
+    if (!frozen_) setFrozen(true);
+    view_->resize(width(), height());
+    view_->clearOverlay();
+    keepStatusBefore_ = view_->keepStatus;
+    view_->keepStatus = true;
+    renderAgain_ = false;
+    const QSize size = this->size();
+    const qreal dpr = devicePixelRatioF();
+    CDezavaduvuView* view = view_;
+    render_ = new QFutureWatcher<QImage>(this);
+    shown_.push_back(std::move(shown));
+    connect(render_, &QFutureWatcher<QImage>::finished, this, [this, size, dpr] {
+        QImage image = render_->result();
+        render_->deleteLater();
+        render_ = nullptr;
+        view_->keepStatus = keepStatusBefore_;
+        frozen_ = false;
+        snapshot_ = QImage();
+        picture_ = std::move(image);
+        composedValid_ = false;
+        pictureStale_ = renderAgain_;
+        if (this->size() != size || devicePixelRatioF() != dpr) {
+            // Resized meanwhile: the view learns its new size and draws again.
+            view_->resize(width(), height());
+            pictureStale_ = true;
+        }
+        update();
+        std::vector<std::function<void()>> calls;
+        calls.swap(shown_);
+        for (auto& call : calls)
+            if (call) call();
+    });
+    render_->setFuture(QtConcurrent::run(
+        &renderPool_, [view, size, dpr] { return drawPicture(*view, size, dpr); }));
+}
+
+void DrawingView::waitForRender() {
+    if (render_) render_->waitForFinished();
 }
 
 void DrawingView::composeOverlay() {

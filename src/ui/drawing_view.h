@@ -5,10 +5,19 @@
 // it (invalidatePicture(), the Ui port's repaint) or the size changes; the view's overlay lines
 // (the simulation's trace, a highlighted figure) are drawn on a copy of it, only the newly added
 // pieces at each paint, so a growing trace costs little whatever the size of the drawing.
+//
+// A new drawing's first picture may be drawn on a worker (renderInBackground()): the widget goes
+// on showing the picture it held and answers meanwhile, and shows the new one when it is done.
 #pragma once
 
 #include <QImage>
+#include <QThreadPool>
 #include <QWidget>
+#include <functional>
+#include <vector>
+
+template <typename T>
+class QFutureWatcher;
 
 namespace pv {
 class CDezavaduvuView;
@@ -20,6 +29,7 @@ class DrawingView : public QWidget {
     Q_OBJECT
 public:
     explicit DrawingView(QWidget* parent = nullptr);
+    ~DrawingView() override;
     void setView(CDezavaduvuView* view);
     CDezavaduvuView* view() const { return view_; }
     // While frozen the widget shows the picture it had and leaves the view alone: a worker owns
@@ -28,6 +38,13 @@ public:
     bool frozen() const { return frozen_; }
     // The picture is out of date: it is drawn again at the next paint, and the overlay goes.
     void invalidatePicture();
+    // Draws the whole picture on a worker while the widget stays frozen on the picture it held,
+    // then shows it, unfreezes and calls `shown` on the user-interface thread. The caller keeps
+    // the user-interface thread off the view and the drawing model until then: see the .cpp.
+    void renderInBackground(std::function<void()> shown);
+    bool rendering() const { return render_ != nullptr; }
+    // Waits until a picture being drawn on a worker is done (before the view goes away).
+    void waitForRender();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,6 +62,11 @@ private:
 
     CDezavaduvuView* view_ = nullptr;
     bool frozen_ = false;
+    QThreadPool renderPool_;  // one thread, apart from the pool the jobs and the canvas use
+    QFutureWatcher<QImage>* render_ = nullptr;
+    bool renderAgain_ = false;  // the picture was invalidated while a worker drew it
+    std::vector<std::function<void()>> shown_;  // to call once the worker's picture shows
+    bool keepStatusBefore_ = false;
     QImage snapshot_;
     QImage picture_;  // the drawing as the view painted it
     bool pictureStale_ = true;

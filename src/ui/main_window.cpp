@@ -35,14 +35,12 @@
 #include "output_windows.h"
 #include "qt_delay.h"
 #include "resources.h"
+#include "view/view.h"
+#include "widget_text.h"
 
 namespace pv::ui {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 struct IconOf {
     int command;
@@ -86,10 +84,8 @@ MainWindow::MainWindow() : ui_(this, this) {
     // Long work runs on a worker; the window greys the commands out meanwhile.
     jobs_ = std::make_unique<QtJobRunner>(ui_, this);
     app_->setJobRunner(jobs_.get());
-    connect(jobs_.get(), &QtJobRunner::finished, this, [this] {
-        refreshActions();
-        view_->invalidatePicture();
-    });
+    // The view draws the picture again after every job (see `adopting` below).
+    connect(jobs_.get(), &QtJobRunner::finished, this, &MainWindow::refreshActions);
 
     // Link calls run on a worker of their own; the poll timer lives with them.
     link_ = std::make_unique<QtLinkHost>(ui_, this);
@@ -106,7 +102,24 @@ MainWindow::MainWindow() : ui_(this, this) {
     view_->setView(&app_->view());
     setCentralWidget(view_);
     outputs_ = new OutputWindowsUi(app_->outputWindows(), this, view_);
-    jobs_->adopting = [this](bool on) { view_->setFrozen(on); };
+    // The view holds its picture while a job's result is taken over. The new drawing's first
+    // picture is then drawn on a worker, so that a large drawing does not stop the window: the
+    // program stays busy until it shows (nothing else may touch the model meanwhile).
+    jobs_->adopting = [this](bool on) {
+        if (on) {
+            view_->setFrozen(true);
+            return;
+        }
+        app_->hold(true);
+        view_->renderInBackground([this] {
+            app_->hold(false);
+            // The status the view's paint gives a drawing shown whole, which the worker left.
+            const CDezavaduvuView& v = app_->view();
+            if (!v.keepStatus && (v.showAll || !v.layerGroup()))
+                ui_.setStatus(0, say("就绪", "Ready"));
+            refreshActions();
+        });
+    };
 
     // Three panes of equal share, none with an indicator of its own.
     for (int i = 0; i < 3; ++i) {
@@ -138,6 +151,8 @@ MainWindow::MainWindow() : ui_(this, this) {
 }
 
 MainWindow::~MainWindow() {
+    // A picture drawn on a worker reads the view the program owns, which goes before the widget.
+    view_->waitForRender();
     // The link goes first: its worker may still report to the window.
     app_->setLinkHost(nullptr);
     link_.reset();
@@ -326,9 +341,10 @@ void MainWindow::simulationRunning(bool running) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // Esc and Space reach a running simulation wherever the focus is.
-    if (event->key() == Qt::Key_Escape ||
-        (event->key() == Qt::Key_Space && runState().simulating)) {
+    // Esc and Space reach a running simulation wherever the focus is; not while the view is
+    // frozen (a worker may be drawing from it).
+    if (!view_->frozen() && (event->key() == Qt::Key_Escape ||
+                             (event->key() == Qt::Key_Space && runState().simulating))) {
         app_->view().charKey(event->key() == Qt::Key_Escape ? 27 : ' ');
         refreshActions();
         event->accept();

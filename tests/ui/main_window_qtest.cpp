@@ -3,6 +3,7 @@
 // pages and the close prompt.
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include "app/texts.h"
 #include "document/state.h"
 #include "drawing_view.h"
+#include "job_runner.h"
 #include "main_window.h"
 #include "ui_env.h"
 #include "view/view.h"
@@ -58,6 +60,22 @@ void dropFile(MainWindow& w, const QString& path) {
 bool settled(MainWindow& w) {
     for (int i = 0; i < 600 && w.app().busy(); ++i) QTest::qWait(50);
     return !w.app().busy();
+}
+
+// A DXF of `count` short lines in a row, enough for a picture that takes a while to draw.
+QString manyLines(const QTemporaryDir& dir, int count) {
+    const QString path = dir.filePath(QStringLiteral("lines.dxf"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < count; ++i) {
+        const int x = (i * 37) % 2000, y = (i * 53) % 2000;
+        text += "0\nLINE\n8\n0\n10\n" + QByteArray::number(x) + "\n20\n" + QByteArray::number(y) +
+                "\n11\n" + QByteArray::number(x + 5) + "\n21\n" + QByteArray::number(y + 3) + "\n";
+    }
+    text += "0\nENDSEC\n0\nEOF\n";
+    f.write(text);
+    return path;
 }
 
 // Answers the next message box with `button`, recording its text.
@@ -240,6 +258,50 @@ private slots:
         QVERIFY(openedUrls[0].toLocalFile().endsWith(QStringLiteral("/user-guide.html")));
         QVERIFY(openedUrls[1].toLocalFile().endsWith(QStringLiteral("/pvn-format.html")));
         for (const QUrl& u : openedUrls) QVERIFY(QFileInfo::exists(u.toLocalFile()));
+    }
+
+    // An imported drawing's first picture is drawn on a worker. Until it shows, the view stays
+    // frozen and the window refuses every command and leaves the view alone; the picture it then
+    // shows is the one a repaint on the user-interface thread draws; and the window may go away
+    // while the worker draws.
+    void firstPictureOfAnImportOnAWorker() {
+        QTemporaryDir dir;
+        const QString file = manyLines(dir, 30000);
+        QVERIFY(!file.isEmpty());
+        for (const bool closeEarly : {false, true}) {
+            start(false);
+            DrawingView* view = w->drawingView();
+            const QImage before = view->grab().toImage();
+            bool checked = false;
+            // Runs right after the job is adopted, before the loop can deliver the picture.
+            QMetaObject::Connection c = connect(&w->jobs(), &QtJobRunner::finished, this, [&] {
+                checked = true;
+                QVERIFY(view->rendering());
+                QVERIFY(view->frozen());
+                QVERIFY(w->app().busy());
+                QVERIFY(!w->runCommand(kCmdFit));
+                QVERIFY(!w->action(kCmdZoomIn)->isEnabled());
+                QTest::keyClick(w.get(), Qt::Key_Escape);
+            });
+            QVERIFY(w->openOrImport(file));
+            QVERIFY(QTest::qWaitFor([&] { return checked; }, 30000));
+            disconnect(c);
+            if (closeEarly) {
+                // Gone while the worker may still draw: it waits for it.
+                drawing().savedText = drawing().docText;
+                w.reset();
+                continue;
+            }
+            QVERIFY(settled(*w));
+            QVERIFY(!view->rendering());
+            QVERIFY(!view->frozen());
+            QVERIFY(w->action(kCmdZoomIn)->isEnabled());
+            QCOMPARE(w->statusPane(0)->text(), QStringLiteral("Ready"));
+            const QImage shown = view->grab().toImage();
+            QVERIFY(shown != before);
+            view->invalidatePicture();
+            QCOMPARE(view->grab().toImage(), shown);
+        }
     }
 
     // Closing a modified drawing asks first; Cancel keeps the window and the drawing.

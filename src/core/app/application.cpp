@@ -376,11 +376,11 @@ void CDezavaduvuApp::buildCommands() {
         }
         commands_.rows_.push_back(std::move(r));
     }
-    for (CommandRow& row : commands_.rows_) row.blocked = [this] { return busy_; };
+    for (CommandRow& row : commands_.rows_) row.blocked = [this] { return busy(); };
 }
 
 bool CDezavaduvuApp::run(int id) {
-    if (busy_) return false;
+    if (busy()) return false;
     CommandRow* r = commands_.find(id);
     if (!r || !r->handler || !r->isEnabled()) return false;
     // The path order refuses while the image is locked; after an Unlock it rebuilds the drawing.
@@ -399,7 +399,7 @@ void CDezavaduvuApp::openRecent(std::size_t index) {
 }
 
 bool CDezavaduvuApp::openOrImport(const std::string& path) {
-    if (busy_) return false;
+    if (busy()) return false;
     const FileFormat* f = formatOfPath(path);
     stopSimulation();
     if (f && f->kind == FileFormat::Kind::Drawing) {
@@ -415,7 +415,7 @@ bool CDezavaduvuApp::openOrImport(const std::string& path) {
 }
 
 bool CDezavaduvuApp::startImport(const std::string& path) {
-    if (busy_) return false;
+    if (busy()) return false;
     const FileFormat* f = formatOfPath(path);
     if (!f || f->kind != FileFormat::Kind::Import) {
         ui_.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
@@ -448,7 +448,7 @@ bool CDezavaduvuApp::startImport(const std::string& path) {
 }
 
 bool CDezavaduvuApp::startExport(const std::string& path) {
-    if (busy_) return false;
+    if (busy()) return false;
     auto job = std::make_shared<ExportJob>(session_.viewDoc, path, ui_);
     ExportJob* raw = job.get();
     busy_ = true;
@@ -487,7 +487,7 @@ bool CDezavaduvuApp::startUp(const std::string& fileArgument) {
 bool CDezavaduvuApp::closeRequest() {
     // A running job holds a copy of the drawing: the program stays until it has been adopted or
     // cancelled.
-    if (busy_) return false;
+    if (busy()) return false;
     if (!session_.closeFrame()) return false;
     saveRecentFiles();
     return true;

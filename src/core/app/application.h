@@ -164,7 +164,11 @@ public:
     // The runner of long work; without one set, jobs run at once on the calling thread.
     void setJobRunner(JobRunner* runner) { runner_ = runner ? runner : &inlineRunner_; }
     // True while a job runs: every command is refused and greyed out until it is adopted.
-    bool busy() const { return busy_; }
+    bool busy() const { return busy_ || held_; }
+    // The front end holds the program busy in the same way while a worker of its own reads the
+    // drawing model (the first picture of a new drawing): nothing on the user-interface thread
+    // changes the model or the view meanwhile.
+    void hold(bool held) { held_ = held; }
 
     Ui& ui() { return ui_; }
     Session& session() { return session_; }
@@ -211,6 +215,7 @@ private:
     InlineJobRunner inlineRunner_;
     JobRunner* runner_ = &inlineRunner_;
     bool busy_ = false;
+    bool held_ = false;
     bool lastImportOk_ = false;
     bool lastExportOk_ = false;
     InlineLinkHost inlineLinkHost_;
