@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,9 +17,19 @@
 
 namespace {
 
+// The folder of the running program: /proc/self/exe, which also holds when the program was
+// started through PATH (argv[0] is then a bare name and says nothing of where it lies).
+QString programDir(const char* argv0) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && self.is_absolute())
+        return QFileInfo(QString::fromStdString(self.string())).absolutePath();
+    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+}
+
 // Installed language files and help pages, for a program started outside the build tree.
 void useInstalledData(const char* argv0) {
-    const QString exeDir = QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
+    const QString exeDir = programDir(argv0);
     const QString share = QDir(exeDir).absoluteFilePath(QStringLiteral("../share"));
     const QString lang = share + QStringLiteral("/plotvane/lang");
     const QString help = share + QStringLiteral("/plotvane/help");
