@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "widget_text.h"
+
 static void registerNodrixResources() {
     Q_INIT_RESOURCE(nodrix);
 }
@@ -24,15 +26,8 @@ namespace nodrix {
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-QString qs(const char* s) {
-    return QString::fromUtf8(s);
-}
-std::string ss(const QString& s) {
-    return s.toStdString();
-}
+using pv::ui::qs;
+using pv::ui::ss;
 
 QStringList qList(const std::vector<std::string>& list) {
     QStringList out;

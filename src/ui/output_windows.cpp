@@ -8,13 +8,11 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "widget_text.h"
+
 namespace pv::ui {
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // Below this a placed window has no room for its text and buttons (a view not laid out yet).
 constexpr int kMinWidth = 260;

@@ -14,6 +14,10 @@ inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+inline QString qs(const char* s) {
+    return QString::fromUtf8(s);
+}
+
 inline std::string ss(const QString& s) {
     return s.toStdString();
 }

@@ -23,38 +23,7 @@
 using namespace pv;
 using namespace pv::ui;
 
-namespace {
-
-template <class T>
-T* child(QWidget& w, const QString& name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no child %s", qPrintable(name));
-    return c;
-}
-
-// Every captioned control shows its text from the language file, and none is missing.
-void checkCaptions(QWidget& dialog, const char* family, std::initializer_list<int> controls) {
-    const std::string title =
-        std::string(family) == "ABOUTBOX" ? lookupText("IDD_ABOUTBOX_TITLE") : dialogTitle(family);
-    QCOMPARE(dialog.windowTitle(), QString::fromStdString(title));
-    QVERIFY(title != "Not found");
-    for (int c : controls) {
-        const std::string want = std::string(family) == "ABOUTBOX"
-                                     ? lookupText("IDD_ABOUTBOX_%d", c)
-                                     : dialogText(family, c);
-        QVERIFY2(want != "Not found", family);
-        QWidget* w = dialog.findChild<QWidget*>(QStringLiteral("label%1").arg(c));
-        if (!w) w = dialog.findChild<QWidget*>(QStringLiteral("button%1").arg(c));
-        if (!w) w = dialog.findChild<QWidget*>(QStringLiteral("radio%1").arg(c));
-        QVERIFY2(w, qPrintable(QStringLiteral("%1 control %2").arg(family).arg(c)));
-        QString shown;
-        if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
-        QCOMPARE(shown, QString::fromStdString(want));
-    }
-}
-
-}  // namespace
+using namespace pv::uitest;
 
 class DialogsTest : public QObject {
     Q_OBJECT

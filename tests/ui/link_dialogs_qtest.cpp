@@ -24,57 +24,7 @@
 using namespace pv;
 using namespace pv::ui;
 
-namespace {
-
-template <class T>
-T* child(QWidget& w, const QString& name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no child %s", qPrintable(name));
-    return c;
-}
-
-QString textOf(QWidget* w) {
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-    return {};
-}
-
-// The title and every listed control show their texts from the language file.
-void checkCaptions(QWidget& dialog, const char* family, std::initializer_list<int> controls) {
-    const std::string title = dialogTitle(family);
-    QVERIFY2(title != "Not found", family);
-    QCOMPARE(dialog.windowTitle(), QString::fromStdString(title));
-    for (int c : controls) {
-        const std::string want = dialogText(family, c);
-        QVERIFY2(want != "Not found", qPrintable(QStringLiteral("%1 %2").arg(family).arg(c)));
-        QWidget* w = nullptr;
-        for (const char* kind : {"label", "button", "radio", "group"}) {
-            if (!w) w = dialog.findChild<QWidget*>(QStringLiteral("%1%2").arg(kind).arg(c));
-        }
-        QVERIFY2(w, qPrintable(QStringLiteral("%1 control %2").arg(family).arg(c)));
-        QCOMPARE(textOf(w), QString::fromStdString(want));
-    }
-}
-
-// Shown, every text fits its control, and saved when asked.
-void showAndSave(QWidget& d, const QString& name) {
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    for (QLabel* l : d.findChildren<QLabel*>()) {
-        if (l->isVisible() && !l->text().isEmpty())
-            QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
-    }
-    for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
-        if (b->isVisible()) QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
-    }
-    const QString dir = qEnvironmentVariable("PLOTVANE_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    d.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-}  // namespace
+using namespace pv::uitest;
 
 class LinkDialogsTest : public QObject {
     Q_OBJECT

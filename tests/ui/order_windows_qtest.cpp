@@ -33,60 +33,15 @@ using namespace pv::ui;
 
 namespace {
 
-template <class T>
-T* child(QWidget& w, const QString& name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no child %s", qPrintable(name));
-    return c;
-}
-
 QStringList items(QListWidget* l) {
     QStringList out;
     for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
     return out;
 }
 
-// Runs `inside` on the modal widget of type T once it shows, while `start` opens it.
-template <class T>
-bool whileModal(const std::function<void()>& start, const std::function<void(T&)>& inside) {
-    bool seen = false;
-    std::function<void()> poll;
-    poll = [&] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            seen = true;
-            inside(*d);
-            // A failed check returns early: the dialog must not stay open behind it.
-            if (auto* still = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                still->reject();
-            return;
-        }
-        QTimer::singleShot(20, poll);
-    };
-    QTimer::singleShot(20, poll);
-    start();
-    return seen;
-}
-
-void save(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("PLOTVANE_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Every label and button is wide enough for its text.
-void checkWidths(QWidget& top) {
-    for (QLabel* l : top.findChildren<QLabel*>()) {
-        if (l->text().isEmpty() || !l->isVisible()) continue;
-        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
-    }
-    for (QAbstractButton* b : top.findChildren<QAbstractButton*>()) {
-        if (b->text().isEmpty() || !b->isVisible()) continue;
-        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
-    }
-}
-
 }  // namespace
+
+using namespace pv::uitest;
 
 class OrderWindowsTest : public QObject {
     Q_OBJECT
@@ -169,8 +124,7 @@ private slots:
         QVERIFY(!pic->isVisible());
         QVERIFY(basic->windowFlags() & Qt::Tool);
         // No speed is set: the caption tells that the run time is not known.
-        QCOMPARE(basic->windowTitle(),
-                 QStringLiteral("Basic Code \u2014 job time unknown"));
+        QCOMPARE(basic->windowTitle(), QStringLiteral("Basic Code \u2014 job time unknown"));
         const std::string& text = w.app().outputWindows().window(OutputKind::Basic).text;
         QVERIFY(!text.empty());
         QCOMPARE(basic->textBox()->toPlainText(),
@@ -253,14 +207,15 @@ private slots:
         QFETCH(bool, chinese);
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
         MainWindow& w = openSample(chinese);
-        const bool seen = whileModal<OrderDialog>([&] { w.runCommand(kCmdPathOrder); },
-                                                  [&](OrderDialog& d) {
-                                                      d.beforeList()->setCurrentRow(0);
-                                                      checkWidths(d);
-                                                      save(d, QStringLiteral("order-") + lang);
-                                                      save(w, QStringLiteral("order-mark-") + lang);
-                                                      d.reject();
-                                                  });
+        const bool seen =
+            whileModal<OrderDialog>([&] { w.runCommand(kCmdPathOrder); },
+                                    [&](OrderDialog& d) {
+                                        d.beforeList()->setCurrentRow(0);
+                                        checkWidths(d);
+                                        saveScreenshot(d, QStringLiteral("order-") + lang);
+                                        saveScreenshot(w, QStringLiteral("order-mark-") + lang);
+                                        d.reject();
+                                    });
         QVERIFY(seen);
         settings().speedText = "100";
         settings().accelText = settings().decelText = "1000";
@@ -272,7 +227,7 @@ private slots:
             QVERIFY(o && o->isVisible());
             QVERIFY(QTest::qWaitForWindowExposed(o));
             checkWidths(*o);
-            save(*o, QStringLiteral("output-%1-").arg(int(k)) + lang);
+            saveScreenshot(*o, QStringLiteral("output-%1-").arg(int(k)) + lang);
         }
     }
 };

@@ -69,13 +69,6 @@ void checkTexts(QWidget& top) {
     }
 }
 
-void save(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("PLOTVANE_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 }  // namespace
 
 class ScreensTest : public QObject {
@@ -94,25 +87,25 @@ private slots:
             CSet m;
             SettingsDialog d(m, nullptr);
             checkTexts(d);
-            save(d, QStringLiteral("settings-") + lang);
+            uitest::saveScreenshot(d, QStringLiteral("settings-") + lang);
         }
         {
             COrgin m;
             OriginDialog d(m, nullptr);
             checkTexts(d);
-            save(d, QStringLiteral("origin-") + lang);
+            uitest::saveScreenshot(d, QStringLiteral("origin-") + lang);
         }
         {
             CSetUnit m;
             PlotUnitDialog d(m, nullptr);
             checkTexts(d);
-            save(d, QStringLiteral("plot-unit-") + lang);
+            uitest::saveScreenshot(d, QStringLiteral("plot-unit-") + lang);
         }
         {
             CAboutDlg m;
             AboutDialog d(m, nullptr);
             checkTexts(d);
-            save(d, QStringLiteral("about-") + lang);
+            uitest::saveScreenshot(d, QStringLiteral("about-") + lang);
         }
     }
 
@@ -136,8 +129,8 @@ private slots:
         }
         for (int i = 0; i < 3; ++i)
             QVERIFY(glyphsPresent(*w.statusPane(i), w.statusPane(i)->text()));
-        save(w, QStringLiteral("main-window-") +
-                    (chinese ? QStringLiteral("zh") : QStringLiteral("en")));
+        uitest::saveScreenshot(w, QStringLiteral("main-window-") +
+                                      (chinese ? QStringLiteral("zh") : QStringLiteral("en")));
         drawing().savedText = drawing().docText;
         w.close();
     }

@@ -2,10 +2,18 @@
 // language files of the source tree in either language.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
+#include <QtTest>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "app/settings.h"
@@ -25,6 +33,93 @@ inline void useLanguage(bool chinese) {
 // The top-level modal widget Qt shows now (a message box or a dialog), or null.
 inline QWidget* activeModal() {
     return QApplication::activeModalWidget();
+}
+
+// The child of `w` with this object name; the test ends at once without it.
+template <class T>
+T* child(QWidget& w, const QString& name) {
+    T* c = w.findChild<T*>(name);
+    if (!c) qFatal("no child %s", qPrintable(name));
+    return c;
+}
+
+// The caption a label, button or group box shows.
+inline QString textOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    return {};
+}
+
+// The dialog's title and every listed control ("label1063", "button1", "radio1089",
+// "group1070") show their texts from the language file, and none is missing. The About box
+// keeps its texts under keys of its own.
+inline void checkCaptions(QWidget& dialog, const char* family,
+                          std::initializer_list<int> controls) {
+    const bool about = std::string(family) == "ABOUTBOX";
+    const std::string title = about ? lookupText("IDD_ABOUTBOX_TITLE") : dialogTitle(family);
+    QVERIFY2(title != "Not found", family);
+    QCOMPARE(dialog.windowTitle(), QString::fromStdString(title));
+    for (int c : controls) {
+        const std::string want = about ? lookupText("IDD_ABOUTBOX_%d", c) : dialogText(family, c);
+        QVERIFY2(want != "Not found", qPrintable(QStringLiteral("%1 %2").arg(family).arg(c)));
+        QWidget* w = nullptr;
+        for (const char* kind : {"label", "button", "radio", "group"}) {
+            if (!w) w = dialog.findChild<QWidget*>(QStringLiteral("%1%2").arg(kind).arg(c));
+        }
+        QVERIFY2(w, qPrintable(QStringLiteral("%1 control %2").arg(family).arg(c)));
+        QCOMPARE(textOf(w), QString::fromStdString(want));
+    }
+}
+
+// Every visible label and button with a text is wide enough for it.
+inline void checkWidths(QWidget& top) {
+    for (QLabel* l : top.findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || !l->isVisible()) continue;
+        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+    }
+    for (QAbstractButton* b : top.findChildren<QAbstractButton*>()) {
+        if (b->text().isEmpty() || !b->isVisible()) continue;
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    }
+}
+
+// Saves a picture of `w` as NAME.png in $PLOTVANE_SCREENSHOT_DIR when that is set.
+inline void saveScreenshot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("PLOTVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Shown, every text fits its control, and saved when asked.
+inline void showAndSave(QWidget& d, const QString& name) {
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    checkWidths(d);
+    saveScreenshot(d, name);
+}
+
+// Runs `inside` on the modal widget of type T once it shows, while `start` opens it. True when
+// it showed.
+template <class T>
+bool whileModal(const std::function<void()>& start, const std::function<void(T&)>& inside) {
+    bool seen = false;
+    std::function<void()> poll;
+    poll = [&] {
+        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            seen = true;
+            inside(*d);
+            // A failed check returns early: the dialog must not stay open behind it.
+            if (auto* still = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                still->reject();
+            return;
+        }
+        QTimer::singleShot(20, poll);
+    };
+    QTimer::singleShot(20, poll);
+    start();
+    return seen;
 }
 
 }  // namespace pv::uitest
