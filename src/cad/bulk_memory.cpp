@@ -26,6 +26,18 @@ void prefault(void* p, std::size_t bytes) {
     ::madvise(at, len, MADV_POPULATE_WRITE);
 }
 
+void preferLargePages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLarge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define PLOTVANE_BULK_MAP 0
 #elif defined(__has_feature)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../read_limits.h"
+#include "cad/bulk_memory.h"
 #include "cad/import.h"
 #include "geom.h"
 #include "items.h"
@@ -68,6 +69,7 @@ enum class Kind : std::uint8_t {
 struct Entity {
     Kind kind = Kind::Skipped;
     bool closed = false;
+    bool tailVerts = false;  // vertices in the pool of the model space's second half
     int layer = 0;
     V3 a, b;                // LINE ends; centre (and ELLIPSE major axis); INSERT point and scales
     double r = 0;           // radius, ELLIPSE ratio, INSERT rotation (degrees)
@@ -157,6 +159,11 @@ public:
         // an entity), so that the list is not moved as it grows; never more than the entities
         // may take. Room not filled costs no memory.
         model_.reserve(std::min(bytes.size() / 128, storeBudget_ / sizeof(Entity)));
+        // Likewise the vertices (three numbers of at least a few bytes each), so that the pool is
+        // never moved to a larger block while the file is read.
+        pool_.reserve(std::min(bytes.size() / 16, storeBudget_ / sizeof(double)));
+        preferLargePages(model_.data(), model_.capacity() * sizeof(Entity));
+        preferLargePages(pool_.data(), pool_.capacity() * sizeof(double));
     }
 
     // The pass over the tags, then the drawing built from what it collected.
@@ -210,6 +217,10 @@ private:
     std::vector<std::string> lateNames_;  // inserts met before their block
     int currentBlock_ = -1;
     std::vector<double> pool_;
+    // The model space read on the second thread, expanded after model_; its polylines' vertices
+    // are in tailPool_.
+    std::vector<Entity> tailModel_;
+    std::vector<double> tailPool_;
     std::vector<dxf::SplineData> splines_;
     std::vector<std::vector<V3>> bezierCache_;
     std::vector<bool> bezierDone_;
@@ -260,9 +271,9 @@ int Reader::skipId(std::string_view name) {
 
 // Bytes the entities read so far hold.
 std::size_t Reader::stored() const {
-    std::size_t n = model_.size();
+    std::size_t n = model_.size() + tailModel_.size();
     for (const Block& b : blocks_) n += b.body.size();
-    return n * sizeof(Entity) + pool_.size() * sizeof(double) + splineBytes_;
+    return n * sizeof(Entity) + (pool_.size() + tailPool_.size()) * sizeof(double) + splineBytes_;
 }
 
 void Reader::skipToNextEntity() {
@@ -701,8 +712,9 @@ const std::vector<V3>& Reader::bezierOf(int spline) {
 
 void Reader::emitPolyline(const Entity& e, const Xform& x, int layer) {
     std::size_t n = e.count;
-    if (n == 0 || static_cast<std::size_t>(e.off) + 3 * n > pool_.size()) return;
-    const double* v = pool_.data() + e.off;
+    const std::vector<double>& pool = e.tailVerts ? tailPool_ : pool_;
+    if (n == 0 || static_cast<std::size_t>(e.off) + 3 * n > pool.size()) return;
+    const double* v = pool.data() + e.off;
     std::vector<P2> run;
     run.reserve(n + 1);
     if (e.kind == Kind::Polyline3d) {
@@ -982,7 +994,6 @@ bool Reader::readInTwo(std::size_t mid, const ReadOptions& options) {
 void Reader::adopt(Reader& tail) {
     std::vector<int> layer(tail.layerRaw_.size());
     for (std::size_t i = 0; i < layer.size(); ++i) layer[i] = layerId(tail.layerRaw_[i]);
-    const auto poolBase = static_cast<std::uint32_t>(pool_.size());
     const int splineBase = static_cast<int>(splines_.size());
     const int lateBase = static_cast<int>(lateNames_.size());
     for (Entity& e : tail.model_) {
@@ -991,7 +1002,7 @@ void Reader::adopt(Reader& tail) {
             case Kind::LwPolyline:
             case Kind::Polyline2d:
             case Kind::Polyline3d:
-                e.off += poolBase;
+                e.tailVerts = true;
                 break;
             case Kind::Spline:
                 e.ref += splineBase;
@@ -1005,8 +1016,9 @@ void Reader::adopt(Reader& tail) {
                 break;
         }
     }
-    model_.insert(model_.end(), tail.model_.begin(), tail.model_.end());
-    pool_.insert(pool_.end(), tail.pool_.begin(), tail.pool_.end());
+    // Kept where the tail put them (expanded after model_), not copied behind model_.
+    tailModel_ = std::move(tail.model_);
+    tailPool_ = std::move(tail.pool_);
     for (dxf::SplineData& sd : tail.splines_) splines_.push_back(std::move(sd));
     for (std::string& n : tail.lateNames_) lateNames_.push_back(std::move(n));
     splineBytes_ += tail.splineBytes_;
@@ -1029,6 +1041,7 @@ VectGroup* Reader::build() {
     // what they cost once built (read_limits.h): the whole budget is theirs.
     sink_.setBudget(itemBudget(tags_.size()));
     expand(model_, Xform{}, -1, 0);
+    expand(tailModel_, Xform{}, -1, 0);
     long long cut = addCost(addCost(cut_, notStored_), sink_.cut());
     if (cut > 0) report_.skip("entities beyond the size limit", cut);
     if (sink_.bad() > 0) report_.skip("entities with numbers out of range", sink_.bad());

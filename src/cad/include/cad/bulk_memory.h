@@ -11,6 +11,11 @@ namespace cad {
 // are affected; nothing happens (and nothing goes wrong) where the system cannot do it.
 void prefault(void* p, std::size_t bytes);
 
+// Asks for [p, p + bytes) to be backed by large pages as it is first touched, without touching
+// it now: for room reserved ahead that may stay partly unused. Only whole large pages inside the
+// range are affected.
+void preferLargePages(void* p, std::size_t bytes);
+
 // A block of `bytes` straight from the system, filled at once, and its return: freeing it gives
 // the memory back at once, where a freed block of the general allocator stays with the program.
 // Null when the system has none. (The sanitizer builds use the general allocator, which they
