@@ -1,8 +1,14 @@
 #include "document/import.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +21,10 @@
 #include "document/state.h"
 
 namespace pv {
+
+namespace detail {
+std::size_t orderHelperItems = 4096;
+}  // namespace detail
 
 namespace {
 
@@ -306,29 +316,180 @@ bool dxfPlaceable(const Vect& item) {
     }
 }
 
-void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGroup, Ui& ui) {
-    ImportState& st = importState();
-    Extents& ext = drawing().extents;
-    std::vector<Vect*> items;
-    std::vector<OrderCandidate> cands;
-    const auto count = static_cast<std::size_t>(Plotvane_ItemGetListNum(libGroup.vects));
-    items.reserve(count);
-    cands.reserve(count);
-    forEachMember(libGroup.vects, [&](Vect& item) {
-        items.push_back(&item);
-        item.pathFlag = static_cast<std::int32_t>(items.size());
-        cands.push_back(dxfCandidate(item, ext));
-    });
+// The nearest-neighbour order of the layers of a DXF or SVG import. Working it out only reads the
+// library's items (and widens the drawing's extents), so for a large drawing it runs on a second
+// thread, layer after layer, while the importing thread places the figures already chosen; the
+// choices are handed over in batches. The choices are the same either way: each layer starts
+// where the one before it ended, as the placing does.
+class LayerOrders {
+public:
+    struct Step {
+        int index;  // of the item in the layer's ring
+        OrderCandidate c;
+    };
 
-    NearestOrder order(std::move(cands));
+    LayerOrders(VectGroup* groups, const ImportState& st, Extents& ext)
+        : ext_(ext), x_(st.orderX), y_(st.orderY), passes_(st.orderPasses) {
+        std::size_t count = 0;
+        forEachMember(groups, [&](VectGroup& g) {
+            layers_.emplace_back();
+            layers_.back().group = &g;
+            for (const Vect* v = g.vects; v && count < detail::orderHelperItems; v = v->next) {
+                ++count;
+                if (v->next == g.vects) break;
+            }
+        });
+        if (count < detail::orderHelperItems) return;
+        try {
+            helper_ = std::thread([this] {
+                for (std::size_t k = 0; k < layers_.size(); ++k)
+                    if (!work(k)) return;
+            });
+        } catch (const std::system_error&) {
+            // No second thread: each layer is ordered when it is placed.
+        }
+    }
+    ~LayerOrders() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        if (helper_.joinable()) helper_.join();
+    }
+    LayerOrders(const LayerOrders&) = delete;
+    LayerOrders& operator=(const LayerOrders&) = delete;
+
+    // The items of layer k in ring order; a placed item's entry is to be set to null.
+    std::vector<Vect*>& items(std::size_t k) {
+        Layer& l = layers_[k];
+        if (!helper_.joinable()) {
+            if (!l.published) work(k);
+            return l.items;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        ready_.wait(lock, [&] { return l.published || error_; });
+        if (error_) std::rethrow_exception(error_);
+        return l.items;
+    }
+
+    // The j-th choice of layer k; false when the layer has no more.
+    bool step(std::size_t k, std::size_t j, Step& out) {
+        Layer& l = layers_[k];
+        if (j >= l.seen) {
+            if (helper_.joinable()) {
+                std::unique_lock<std::mutex> lock(m_);
+                ready_.wait(lock, [&] { return l.ready > j || l.done || error_; });
+                if (error_) std::rethrow_exception(error_);
+                l.seen = l.ready;
+            } else {
+                l.seen = l.ready;
+            }
+            if (j >= l.seen) return false;
+        }
+        out = l.steps[j];
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 1024;
+
+    struct Layer {
+        VectGroup* group = nullptr;
+        std::vector<Vect*> items;
+        std::vector<Step> steps;
+        std::size_t ready = 0;  // choices handed over
+        std::size_t seen = 0;   // of those, known to the placing thread
+        bool published = false, done = false;
+    };
+
+    // Orders layer k; false when asked to stop or when it failed.
+    bool work(std::size_t k) {
+        const bool threaded = helper_.joinable();
+        try {
+            Layer& l = layers_[k];
+            std::vector<Vect*> items;
+            std::vector<OrderCandidate> cands;
+            const auto count = static_cast<std::size_t>(Plotvane_ItemGetListNum(l.group->vects));
+            items.reserve(count);
+            cands.reserve(count);
+            forEachMember(l.group->vects, [&](Vect& item) {
+                items.push_back(&item);
+                item.pathFlag = static_cast<std::int32_t>(items.size());
+                cands.push_back(dxfCandidate(item, ext_));
+            });
+            NearestOrder order(std::move(cands));
+            std::vector<Step> steps(static_cast<std::size_t>(order.size()));
+            if (threaded) {
+                std::lock_guard<std::mutex> lock(m_);
+                if (stop_) return false;
+                l.items = std::move(items);
+                l.steps = std::move(steps);
+                l.published = true;
+                ready_.notify_all();
+            } else {
+                l.items = std::move(items);
+                l.steps = std::move(steps);
+                l.published = true;
+            }
+            std::size_t n = 0;
+            for (int pass = 0; pass < order.size(); ++pass) {
+                const int i = order.choose(x_, y_, passes_ == 0);
+                if (i < 0) break;
+                const OrderCandidate& c = order.candidate(i);
+                l.steps[n++] = {i, c};
+                x_ = c.ex;
+                y_ = c.ey;
+                order.take(i);
+                ++passes_;
+                if (threaded && n % kBatch == 0) {
+                    std::lock_guard<std::mutex> lock(m_);
+                    if (stop_) return false;
+                    l.ready = n;
+                    ready_.notify_all();
+                }
+            }
+            if (threaded) {
+                std::lock_guard<std::mutex> lock(m_);
+                l.ready = n;
+                l.done = true;
+                ready_.notify_all();
+            } else {
+                l.ready = n;
+                l.done = true;
+            }
+            return true;
+        } catch (...) {
+            if (!threaded) throw;
+            std::lock_guard<std::mutex> lock(m_);
+            error_ = std::current_exception();
+            ready_.notify_all();
+            return false;
+        }
+    }
+
+    Extents& ext_;
+    double x_, y_;  // end of the last choice
+    int passes_;
+    std::vector<Layer> layers_;  // sized before the helper starts
+    std::mutex m_;
+    std::condition_variable ready_;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread helper_;
+};
+
+void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGroup,
+                   LayerOrders& orders, std::size_t layer, Ui& ui) {
+    ImportState& st = importState();
+    std::vector<Vect*>& items = orders.items(layer);
     int running = 0;
-    for (int pass = 0; pass < order.size(); ++pass) {
-        const int i = order.choose(st.orderX, st.orderY, st.orderPasses == 0);
-        if (i < 0) break;
-        const OrderCandidate& c = order.candidate(i);
+    LayerOrders::Step step{};
+    for (std::size_t j = 0; orders.step(layer, j, step); ++j) {
+        const int i = step.index;
+        const OrderCandidate& c = step.c;
         st.placeX = c.sx;
         st.placeY = c.sy;
-        Vect& item = *items[i];
+        Vect& item = *items[static_cast<std::size_t>(i)];
         if (dxfPlaceable(item)) {
             builder.jumpIfApart(st.orderX, st.orderY, st.placeX, st.placeY);
             bool isNew = false;
@@ -343,10 +504,9 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
         if (libGroup.vects == &item)
             libGroup.vects = item.next && item.next != &item ? item.next : nullptr;
         Plotvane_ItemDelete(&item);
-        items[i] = nullptr;
+        items[static_cast<std::size_t>(i)] = nullptr;
         st.orderX = c.ex;
         st.orderY = c.ey;
-        order.take(i);
         ++st.orderPasses;
     }
     Plotvane_DeleteChain(doc.orderCandidates);
@@ -559,6 +719,27 @@ void jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
     prev = figureEnd(f);
 }
 
+// The walk of jumpToEveryStart; `visit` is done on each figure of the drawing before its start is
+// looked at.
+template <class F>
+void walkForJumps(CDezavaduvuDoc& doc, F&& visit) {
+    if (!doc.groups) return;
+    Point prev{0, 0};
+    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    forEachMember(first, [&](VectGroup& g) {
+        if (!g.vects) return;
+        // The members as they were: a jump put in front of the first lands at the ring's end.
+        Vect* const last = lastMember(g.vects);
+        for (Vect* p = g.vects; p;) {
+            Vect* next = p->next;
+            visit(*p);
+            jumpIfNotAtStart(g, *p, prev);
+            if (p == last) break;
+            p = next;
+        }
+    });
+}
+
 // With `move` the import figures are moved over instead of copied, and importGroups ends empty.
 void convertToDocument(CDezavaduvuDoc& doc, bool move) {
     DrawingState& dr = drawing();
@@ -580,7 +761,7 @@ void convertToDocument(CDezavaduvuDoc& doc, bool move) {
         last = dg;
         dg->number = ig.number;
         if (move) {
-            forEachMember(ig.vects, [&](Vect& f) { convertInPlace(f, zx, zy); });
+            // Converted in the walk that puts in the jumps, below.
             dg->vects = ig.vects;
             ig.vects = nullptr;
             return;
@@ -605,6 +786,8 @@ void convertToDocument(CDezavaduvuDoc& doc, bool move) {
     if (move) {
         Plotvane_DeleteChain(doc.importGroups);
         doc.importGroups = Plotvane_NewVectGroup();
+        walkForJumps(doc, [&](Vect& f) { convertInPlace(f, zx, zy); });
+        return;
     }
     jumpToEveryStart(doc);
 }
@@ -681,20 +864,7 @@ const char* kindName(ImportKind kind) {
 // first figure starting away from (0, 0) gets one from there. A jump first in a group positions
 // the tool exactly as the group's positioning would, so the programs stay as they were.
 void jumpToEveryStart(CDezavaduvuDoc& doc) {
-    if (!doc.groups) return;
-    Point prev{0, 0};
-    VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
-    forEachMember(first, [&](VectGroup& g) {
-        if (!g.vects) return;
-        // The members as they were: a jump put in front of the first lands at the ring's end.
-        Vect* const last = lastMember(g.vects);
-        for (Vect* p = g.vects; p;) {
-            Vect* next = p->next;
-            jumpIfNotAtStart(g, *p, prev);
-            if (p == last) break;
-            p = next;
-        }
-    });
+    walkForJumps(doc, [](Vect&) {});
 }
 
 VectGroup* readWithLibrary(const std::string& path, double tolerance, cad::ImportReport& report) {
@@ -758,6 +928,9 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = items;
 
+    std::optional<LayerOrders> orders;
+    if (dxf) orders.emplace(items, st, dr.extents);
+    std::size_t layer = 0;
     forEachMember(items, [&](VectGroup& libGroup) {
         VectGroup* g = doc.importGroups;
         if (!intoCurrent) {
@@ -771,7 +944,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         switch (kind) {
             case ImportKind::Dxf:
             case ImportKind::Svg:
-                placeDxfGroup(doc, builder, libGroup, ui);
+                placeDxfGroup(doc, builder, libGroup, *orders, layer, ui);
                 break;
             case ImportKind::Plt:
                 placeInFileOrder(
@@ -784,7 +957,9 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         }
         builder.finish();
         ++st.groupCount;
+        ++layer;
     });
+    orders.reset();
     if (kind == ImportKind::Dxf) ++st.groupCount;
     // What is left of the library's result (its groups and items, the points being given back
     // already) is not read again: it goes before the drawing is built.

@@ -6,6 +6,7 @@
 // its extents and writes the pvn text into docText. Imports add up until New or Open.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,5 +97,11 @@ void convertImportedFigure(Vect& d, const Vect& f, double zx, double zy);
 // Puts a jump in front of every figure of the document that does not start where the figure
 // before it in the text's order ends, so that the pvn text holds every figure's start.
 void addJumpsToEveryStart(CDezavaduvuDoc& doc);
+
+namespace detail {
+// Items from which a DXF or SVG import works out its nearest-neighbour order on a second thread
+// while it places the figures (the drawing is the same either way); tests lower or raise it.
+extern std::size_t orderHelperItems;
+}  // namespace detail
 
 }  // namespace pv

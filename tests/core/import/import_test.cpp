@@ -608,8 +608,8 @@ std::vector<double> recordFields(VectGroup* groups) {
                 out.push_back(d);
             out.push_back(Plotvane_ItemGetListNum(v.segs));
             forEachMember(v.segs, [&](Seg& s) {
-                for (double d : {double(s.type), double(s.number), s.startX, s.startY,
-                                 s.startAngle, s.endX, s.endY, s.endAngle})
+                for (double d : {double(s.type), double(s.number), s.startX, s.startY, s.startAngle,
+                                 s.endX, s.endY, s.endAngle})
                     out.push_back(d);
             });
         });
@@ -623,11 +623,11 @@ std::vector<double> recordFields(VectGroup* groups) {
 TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
     auto items = [] {
         Vect* bare = libOfType(VECT_LINE);
-        return libGroups({{libPath({{0, 0}, {10, 5}, {20, 0}}), libCircle(30, 30, 4),
-                           libArc(-10, 5, 3, 30, 200), libEllipse(5, -20, 6, 2, 30),
-                           libEarc(40, -5, 8, 3, 10, 20, 250),
-                           libPath({{50, 0}, {51, 1}, {52, 1}, {53, 0}}, VECT_BEZIER), bare},
-                          {libPath({{7, 7}, {8, 9}}), libCircle(-30, -30, 1)}});
+        return libGroups(
+            {{libPath({{0, 0}, {10, 5}, {20, 0}}), libCircle(30, 30, 4), libArc(-10, 5, 3, 30, 200),
+              libEllipse(5, -20, 6, 2, 30), libEarc(40, -5, 8, 3, 10, 20, 250),
+              libPath({{50, 0}, {51, 1}, {52, 1}, {53, 0}}, VECT_BEZIER), bare},
+             {libPath({{7, 7}, {8, 9}}), libCircle(-30, -30, 1)}});
     };
     for (ImportKind kind : {ImportKind::Dxf, ImportKind::Plt, ImportKind::Ai}) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -656,6 +656,103 @@ TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
         }
         EXPECT_EQ(moved, copied);
         EXPECT_EQ(movedText, copiedText);
+    }
+}
+
+}  // namespace
+}  // namespace pv
+
+namespace pv {
+namespace {
+
+// A large DXF import has its nearest-neighbour order worked out on a second thread while the
+// figures are placed. Layers of every kind of figure, with touching chains, shared start points
+// and items that cannot be placed, come out the same as when the order is worked out in turn:
+// records, text, messages and the order's state for a following import.
+TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
+    auto items = [] {
+        std::vector<std::vector<Vect*>> layers(3);
+        unsigned seed = 7;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<double>((seed >> 8) % 2000) / 4;
+        };
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            double x = 0, y = 0;
+            for (int i = 0; i < 1500; ++i) {
+                const double a = next(), b = next();
+                switch (i % 9) {
+                    case 0:  // continues the previous path
+                        layers[k].push_back(libPath({{x, y}, {a, b}}));
+                        break;
+                    case 1:  // shares its start with many others
+                        layers[k].push_back(libPath({{5, 5}, {a, b}, {b, a}}));
+                        break;
+                    case 2:
+                        layers[k].push_back(libCircle(a, b, 1 + i % 7));
+                        break;
+                    case 3:
+                        layers[k].push_back(libArc(a, b, 3, i % 360, (i * 7) % 360));
+                        break;
+                    case 4:
+                        layers[k].push_back(libEllipse(a, b, 6, 2, i % 180));
+                        break;
+                    case 5:
+                        layers[k].push_back(libEarc(a, b, 8, 3, i % 90, 10, 250));
+                        break;
+                    case 6:
+                        layers[k].push_back(
+                            libPath({{a, b}, {a + 1, b + 1}, {a + 2, b}, {a + 3, b}}, VECT_BEZIER));
+                        break;
+                    case 7:
+                        layers[k].push_back((i / 9) % 50 == 0 ? libOfType(VECT_LINE)
+                                                              : libPath({{a, b}, {b, a}}));
+                        break;
+                    default:  // on an integer grid: ties
+                        layers[k].push_back(libPath({{std::floor(a / 50), std::floor(b / 50)},
+                                                     {std::floor(b / 50), std::floor(a / 50)}}));
+                        break;
+                }
+                x = a;
+                y = b;
+            }
+        }
+        return libGroups({layers[0], layers[1], layers[2]});
+    };
+    struct Restore {
+        std::size_t items = detail::orderHelperItems;
+        ~Restore() { detail::orderHelperItems = items; }
+    } restore;
+    for (ImportKind kind : {ImportKind::Dxf, ImportKind::Svg}) {
+        for (bool final : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (final ? " final" : ""));
+            std::vector<double> fields[2];
+            std::string text[2];
+            std::vector<std::string> messages[2];
+            std::vector<double> state[2];
+            for (int threaded : {0, 1}) {
+                detail::orderHelperItems = threaded ? 1 : std::size_t(-1);
+                test::resetGlobals();
+                settings().chinese = false;
+                CDezavaduvuDoc doc;
+                doc.finalImport = final;
+                FakeUi ui;
+                FakeReader r{items};
+                ASSERT_TRUE(importFile(doc, kind, "a", ui, r.reader()));
+                fields[threaded] = recordFields(doc.groups);
+                ASSERT_TRUE(writePvnText(doc, text[threaded]));
+                for (const auto& m : ui.messages) messages[threaded].push_back(m.text);
+                const ImportState& st = importState();
+                state[threaded] = {st.orderX, st.orderY, double(st.orderPasses), st.placeX,
+                                   st.placeY};
+            }
+            EXPECT_GT(fields[0].size(), 30000u);
+            EXPECT_EQ(messages[0].size(), 12u);  // four items a layer cannot be placed
+            EXPECT_EQ(fields[1], fields[0]);
+            EXPECT_EQ(text[1], text[0]);
+            EXPECT_EQ(messages[1], messages[0]);
+            EXPECT_EQ(state[1], state[0]);
+        }
     }
 }
 
