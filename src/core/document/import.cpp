@@ -340,6 +340,8 @@ public:
             }
         });
         if (count < detail::orderHelperItems) return;
+        // Set before the helper starts: the helper reads it too.
+        threaded_ = true;
         try {
             helper_ = std::thread([this] {
                 for (std::size_t k = 0; k < layers_.size(); ++k)
@@ -347,6 +349,7 @@ public:
             });
         } catch (const std::system_error&) {
             // No second thread: each layer is ordered when it is placed.
+            threaded_ = false;
         }
     }
     ~LayerOrders() {
@@ -362,7 +365,7 @@ public:
     // The items of layer k in ring order; a placed item's entry is to be set to null.
     std::vector<Vect*>& items(std::size_t k) {
         Layer& l = layers_[k];
-        if (!helper_.joinable()) {
+        if (!threaded_) {
             if (!l.published) work(k);
             return l.items;
         }
@@ -376,7 +379,7 @@ public:
     bool step(std::size_t k, std::size_t j, Step& out) {
         Layer& l = layers_[k];
         if (j >= l.seen) {
-            if (helper_.joinable()) {
+            if (threaded_) {
                 std::unique_lock<std::mutex> lock(m_);
                 ready_.wait(lock, [&] { return l.ready > j || l.done || error_; });
                 if (error_) std::rethrow_exception(error_);
@@ -404,7 +407,7 @@ private:
 
     // Orders layer k; false when asked to stop or when it failed.
     bool work(std::size_t k) {
-        const bool threaded = helper_.joinable();
+        const bool threaded = threaded_;
         try {
             Layer& l = layers_[k];
             std::vector<Vect*> items;
@@ -475,6 +478,7 @@ private:
     std::condition_variable ready_;
     bool stop_ = false;
     std::exception_ptr error_;
+    bool threaded_ = false;  // the layers are ordered by helper_
     std::thread helper_;
 };
 
