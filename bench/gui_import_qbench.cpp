@@ -10,6 +10,8 @@
 // gap between two ticks while the window imported and then showed the new drawing for the first
 // time (how long the window did not answer). With GAPS set in the environment it also prints
 // every gap over 40 ms, the status text as it changes, and when each import was adopted.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -33,6 +35,14 @@
 
 namespace {
 
+// Processor time of the whole process (every thread), user and system, in seconds.
+double processorSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
 void resetShared() {
     pv::drawing().reset();
     pv::importState().reset();
@@ -52,7 +62,7 @@ int main(int argc, char** argv) {
     std::printf("file: %d entities\n", entities);
 
     constexpr int kRuns = 3;
-    double bestCli = 1e9;
+    double bestCli = 1e9, cpuCli = 1e9;
     for (int run = 0; run < kRuns; ++run) {
         resetShared();
         pv::settings().chinese = false;
@@ -60,16 +70,18 @@ int main(int argc, char** argv) {
         pv::cli::CliUi ui(quiet);
         pv::CDezavaduvuDoc doc;
         QElapsedTimer t;
+        const double cpu0 = processorSeconds();
         t.start();
         const bool ok = pv::importPath(doc, path, ui);
         bestCli = std::min(bestCli, t.nsecsElapsed() / 1e9);
+        cpuCli = std::min(cpuCli, processorSeconds() - cpu0);
         if (!ok) {
             std::cerr << quiet.str() << "import failed\n";
             return 2;
         }
     }
 
-    double bestWindow = 1e9, bestShown = 1e9;
+    double bestWindow = 1e9, bestShown = 1e9, cpuWindow = 1e9;
     qint64 worstGap = 0;
     for (int run = 0; run < kRuns; ++run) {
         resetShared();
@@ -97,18 +109,22 @@ int main(int argc, char** argv) {
             last = now;
         });
         QElapsedTimer t;
-        double adopted = 0;
+        double adopted = 0, cpuAdopted = 0, cpu0 = 0;
         QObject::connect(&w.jobs(), &pv::ui::QtJobRunner::finished, [&] {
             adopted = t.nsecsElapsed() / 1e9;
+            cpuAdopted = processorSeconds() - cpu0;
             if (getenv("GAPS")) std::printf("adopted at %lld ms\n", clock.elapsed());
         });
         tick.start(5);
+        cpu0 = processorSeconds();
         t.start();
         last = clock.elapsed();
         bool ok = w.openOrImport(QString::fromStdString(path));
         // The import runs on the worker; the window's loop runs until it is adopted and its first
         // picture has been drawn (the program is busy until then).
-        while (w.app().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Blocking until something happens, as the window's own loop does (the tick wakes it):
+        // the overload with a time limit never blocks and would spin a core the import needs.
+        while (w.app().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ok = ok && pv::importState().groupCount > 0 && adopted > 0;
         const double seconds = adopted;
         const double shown = t.nsecsElapsed() / 1e9;
@@ -117,7 +133,7 @@ int main(int argc, char** argv) {
         QElapsedTimer after;
         after.start();
         while (after.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         tick.stop();
         gap = std::max(gap, clock.elapsed() - last);
         if (!ok) {
@@ -126,12 +142,13 @@ int main(int argc, char** argv) {
         }
         bestWindow = std::min(bestWindow, seconds);
         bestShown = std::min(bestShown, shown);
+        cpuWindow = std::min(cpuWindow, cpuAdopted);
         worstGap = std::max(worstGap, gap);
         pv::drawing().savedText = pv::drawing().docText;  // leave without a prompt
     }
-    std::printf("command-line import: best %.3f s\n", bestCli);
-    std::printf("window import (worker): best %.3f s, ratio %.2f\n", bestWindow,
-                bestWindow / bestCli);
+    std::printf("command-line import: best %.3f s (processor %.3f s)\n", bestCli, cpuCli);
+    std::printf("window import (worker): best %.3f s, ratio %.2f (processor %.3f s, ratio %.2f)\n",
+                bestWindow, bestWindow / bestCli, cpuWindow, cpuWindow / cpuCli);
     std::printf("window import until its first picture shows: best %.3f s\n", bestShown);
     std::printf("longest gap between 5 ms ticks during the window's imports: %lld ms\n",
                 static_cast<long long>(worstGap));
