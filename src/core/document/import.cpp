@@ -552,20 +552,18 @@ void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale, b
 
 // ---- Conversion to the document ----
 
-void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
-    d.segs->number = f.segs ? f.segs->number : 0;
+// Fills `d` with import figure `f` in the document's codes, shifted by (zx, zy). `segs` gives `d`
+// its Segs: segs.path(d, f) those of a polyline or Bezier chain (shifted), segs.one(d, f) the one
+// Seg of every other figure (the number, and an elliptic arc's angles).
+template <class Segs>
+void convertWith(Vect& d, const Vect& f, double zx, double zy, Segs&& segs) {
     switch (f.type) {
         case VECT_LINE:
         case VECT_BEZIER:
             d.type = f.type;
             if (f.type == VECT_LINE) d.pathFlag = f.pathFlag;
-            copySegs(&d, f.segs, [&](Seg& t, const Seg& s) {
-                t.startX = s.startX - zx;
-                t.startY = s.startY - zy;
-                t.endX = s.endX - zx;
-                t.endY = s.endY - zy;
-            });
-            break;
+            segs.path(d, f);
+            return;
         case VECT_CIRC:
             d.type = f.type;
             d.cx = f.cx - zx;
@@ -591,34 +589,49 @@ void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
             d.cx = f.cx - zx;
             d.cy = f.cy - zy;
             d.clockwise = f.clockwise;
-            if (f.type == VECT_EARC && f.segs) {
-                d.segs->startAngle = f.segs->startAngle;
-                d.segs->endAngle = f.segs->endAngle;
-            }
             break;
         default:
             d.type = VECT_UNIDENTIFIED;
             break;
     }
+    segs.one(d, f);
+}
+
+// Into a fresh Vect `d` with its first Seg: the Segs are copied.
+void convertFigure(Vect& d, const Vect& f, double zx, double zy) {
+    struct Copy {
+        double zx, zy;
+        void path(Vect& d, const Vect& f) const {
+            d.segs->number = f.segs ? f.segs->number : 0;
+            copySegs(&d, f.segs, [&](Seg& t, const Seg& s) {
+                t.startX = s.startX - zx;
+                t.startY = s.startY - zy;
+                t.endX = s.endX - zx;
+                t.endY = s.endY - zy;
+            });
+        }
+        void one(Vect& d, const Vect& f) const {
+            d.segs->number = f.segs ? f.segs->number : 0;
+            if (f.type == VECT_EARC && f.segs) {
+                d.segs->startAngle = f.segs->startAngle;
+                d.segs->endAngle = f.segs->endAngle;
+            }
+        }
+    };
+    convertWith(d, f, zx, zy, Copy{zx, zy});
 }
 
 // convertFigure done on the import figure itself, for a drawing whose import figures are not
 // needed afterwards: `f` ends exactly as the fresh copy convertFigure fills would be, its Segs
 // reused.
 void convertInPlace(Vect& f, double zx, double zy) {
-    Vect d{};
-    d.prev = f.prev;
-    d.next = f.next;
-    const bool hadSegs = f.segs != nullptr;
-    Seg* segs = hadSegs ? f.segs : Plotvane_NewSeg();
-    const std::int32_t number = segs->number;
-    switch (f.type) {
-        case VECT_LINE:
-        case VECT_BEZIER: {
-            d.type = f.type;
-            if (f.type == VECT_LINE) d.pathFlag = f.pathFlag;
+    struct Reuse {
+        double zx, zy;
+        void path(Vect& d, const Vect& f) const {
+            Seg* segs = f.segs ? f.segs : Plotvane_NewSeg();
+            const std::int32_t number = segs->number;
             bool first = true;
-            if (hadSegs)
+            if (f.segs)
                 forEachMember(segs, [&](Seg& t) {
                     t.startX -= zx;
                     t.startY -= zy;
@@ -630,56 +643,34 @@ void convertInPlace(Vect& f, double zx, double zy) {
                     first = false;
                 });
             d.segs = segs;
-            f = d;
-            return;
         }
-        case VECT_CIRC:
-            d.type = f.type;
-            d.cx = f.cx - zx;
-            d.cy = f.cy - zy;
-            d.r = f.r;
-            d.clockwise = f.clockwise;
-            break;
-        case VECT_ARC:
-            d.type = f.type;
-            d.a = f.a;
-            d.b = f.b;
-            d.cx = f.cx - zx;
-            d.cy = f.cy - zy;
-            d.r = f.r;
-            d.clockwise = f.clockwise;
-            break;
-        case VECT_ELLIPSE:
-        case VECT_EARC:
-            d.type = f.type;
-            d.a = f.a;
-            d.b = f.b;
-            d.rot = f.rot;
-            d.cx = f.cx - zx;
-            d.cy = f.cy - zy;
-            d.clockwise = f.clockwise;
-            break;
-        default:
-            d.type = VECT_UNIDENTIFIED;
-            break;
-    }
-    // One Seg, as fresh, carrying the number and an elliptic arc's angles.
-    const bool earc = f.type == VECT_EARC && f.segs;
-    const double startAngle = earc ? segs->startAngle : 0, endAngle = earc ? segs->endAngle : 0;
-    if (segs->next && segs->next != segs) {
-        Seg* rest = segs->next;
-        segs->prev->next = rest;  // cut the first Seg out of the ring, free the others
-        rest->prev = segs->prev;
-        segs->prev = segs->next = segs;
-        Plotvane_DeleteChain(rest);
-    }
-    *segs = Seg{};
-    segs->prev = segs->next = segs;
-    segs->type = ITEM_SEG;
-    segs->number = number;
-    segs->startAngle = startAngle;
-    segs->endAngle = endAngle;
-    d.segs = segs;
+        // One Seg, as fresh, carrying the number and an elliptic arc's angles.
+        void one(Vect& d, const Vect& f) const {
+            Seg* segs = f.segs ? f.segs : Plotvane_NewSeg();
+            const std::int32_t number = segs->number;
+            const bool earc = f.type == VECT_EARC && f.segs;
+            const double startAngle = earc ? segs->startAngle : 0;
+            const double endAngle = earc ? segs->endAngle : 0;
+            if (segs->next && segs->next != segs) {
+                Seg* rest = segs->next;
+                segs->prev->next = rest;  // cut the first Seg out of the ring, free the others
+                rest->prev = segs->prev;
+                segs->prev = segs->next = segs;
+                Plotvane_DeleteChain(rest);
+            }
+            *segs = Seg{};
+            segs->prev = segs->next = segs;
+            segs->type = ITEM_SEG;
+            segs->number = number;
+            segs->startAngle = startAngle;
+            segs->endAngle = endAngle;
+            d.segs = segs;
+        }
+    };
+    Vect d{};
+    d.prev = f.prev;
+    d.next = f.next;
+    convertWith(d, f, zx, zy, Reuse{zx, zy});
     f = d;
 }
 
