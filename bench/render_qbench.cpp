@@ -131,12 +131,12 @@ public:
 
 struct Stats {
     double best = 0, median = 0;  // wall clock
-    double cpuBest = 0;           // processor time of this thread
+    double cpuBest = 0;           // processor time of the process, every thread counted
 };
 
 double threadCpuMs() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
@@ -201,6 +201,20 @@ int main(int argc, char** argv) {
             app.view().paint(canvas);
         },
         15);
+    const QImage banded = image.copy();
+    // The same on one thread: the picture must not change, and the time shows what the bands
+    // gain.
+    pv::ui::QtCanvas::setBands(1);
+    const Stats single = timeRuns(
+        [&] {
+            QPainter p(&image);
+            pv::ui::QtCanvas canvas(p, size);
+            app.view().paint(canvas);
+        },
+        15);
+    long differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) differing += banded.pixel(x, y) != image.pixel(x, y);
 
     Capture cap;
     app.view().paint(cap);
@@ -262,6 +276,10 @@ int main(int argc, char** argv) {
 
     std::printf("view repaint 1920x1080: best %.1f ms, median %.1f ms (processor: best %.1f ms)\n",
                 view.best, view.median, view.cpuBest);
+    std::printf(
+        "view repaint on one thread: best %.1f ms, median %.1f ms (processor: best %.1f ms); "
+        "pixels differing from the banded picture: %ld\n",
+        single.best, single.median, single.cpuBest, differing);
     std::printf(
         "bare QPainter, same %zu polylines (%zu points) and %zu ellipses: best %.1f ms, "
         "median %.1f ms\n",

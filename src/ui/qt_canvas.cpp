@@ -5,8 +5,14 @@
 #include <QRegion>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace pv::ui {
 
@@ -24,15 +30,13 @@ QtCanvas::~QtCanvas() {
 }
 
 void QtCanvas::flush() {
+    drawHeld();
+    flushPending();
+}
+
+void QtCanvas::flushPending() {
     if (pending_.empty()) return;
-    if (const Target* t = thinPen_ ? target() : nullptr) {
-        for (const QLine& l : pending_) {
-            int dash = 0;
-            line(*t, l.x1(), l.y1(), l.x2(), l.y2(), dash);
-        }
-    } else {
-        painter_.drawLines(pending_.data(), static_cast<int>(pending_.size()));
-    }
+    painter_.drawLines(pending_.data(), static_cast<int>(pending_.size()));
     pending_.clear();
 }
 
@@ -108,9 +112,12 @@ const QtCanvas::Target* QtCanvas::target() {
     return &target_;
 }
 
-// One line of the pen, both ends drawn (Bresenham). `dashPos` counts the pixels of a dashed
+// One line of the pen, both ends drawn, with only the pixels in the rows of `band` set (the band
+// lies inside the target's box). Where a pixel goes depends on the whole line and the box alone,
+// so bands drawn apart make the same picture as one pass. `dashPos` counts the pixels of a dashed
 // line from the start of its polyline: 6 drawn, 3 left out.
-void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& dashPos) {
+void QtCanvas::line(const Target& t, const QRect& band, QRgb colour, bool dashed, int x1i, int y1i,
+                    int x2i, int y2i, int& dashPos) {
     const QRect& box = t.box;
     if (box.isEmpty()) return;
     const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
@@ -137,17 +144,53 @@ void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& da
                 n == 0 ? 0
                        : static_cast<long long>(static_cast<double>(xMajor ? ddy : ddx) * 65536.0 /
                                                 static_cast<double>(n));
-            const QRgb colour = penRgb_;
-            long long acc = 0x8000;  // half a pixel: the nearest pixel to the true line
-            if (!dashed_) {
-                for (int i = 0; i <= n; ++i, acc += slope)
+            // The steps whose pixels lie in the band's rows: the row never goes back along a
+            // line, so they are one run of steps.
+            int lo = 0, hi = n;
+            if (std::min(ay, by) < band.top() || std::max(ay, by) > band.bottom()) {
+                if (std::max(ay, by) < band.top() || std::min(ay, by) > band.bottom()) {
+                    if (dashed) dashPos += n;
+                    return;
+                }
+                const auto row = [&](int i) {
+                    return xMajor ? ay + static_cast<int>((0x8000 + i * slope) >> 16)
+                                  : ay + (ddy < 0 ? -i : i);
+                };
+                const bool down = by >= ay;
+                // First step for which `past(i)` holds, when it holds from some step on.
+                const auto firstStep = [&](auto past) {
+                    int a = 0, b = n + 1;
+                    while (a < b) {
+                        const int m = a + (b - a) / 2;
+                        if (past(row(m)))
+                            b = m;
+                        else
+                            a = m + 1;
+                    }
+                    return a;
+                };
+                if (down) {
+                    lo = firstStep([&](int r) { return r >= band.top(); });
+                    hi = firstStep([&](int r) { return r > band.bottom(); }) - 1;
+                } else {
+                    lo = firstStep([&](int r) { return r <= band.bottom(); });
+                    hi = firstStep([&](int r) { return r < band.top(); }) - 1;
+                }
+                if (lo > hi) {
+                    if (dashed) dashPos += n;
+                    return;
+                }
+            }
+            long long acc = 0x8000 + lo * slope;  // half a pixel: the nearest pixel to the line
+            if (!dashed) {
+                for (int i = lo; i <= hi; ++i, acc += slope)
                     first[i * major + (acc >> 16) * minor] = colour;
                 return;
             }
             // Dashes: runs of 6 pixels drawn, 3 stepped over.
-            int phase = dashPos % 9;
-            for (int i = 0; i <= n;) {
-                const int run = std::min((phase < 6 ? 6 : 9) - phase, n + 1 - i);
+            int phase = (dashPos % 9 + lo) % 9;
+            for (int i = lo; i <= hi;) {
+                const int run = std::min((phase < 6 ? 6 : 9) - phase, hi + 1 - i);
                 if (phase < 6) {
                     for (int k = 0; k < run; ++k, acc += slope)
                         first[(i + k) * major + (acc >> 16) * minor] = colour;
@@ -172,15 +215,19 @@ void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& da
     const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
     // Pixels skipped before the visible part still count for the dash pattern.
     dashPos += static_cast<int>(std::max(std::abs(ax - fullX), std::abs(ay - fullY)));
-    uchar* bits = t.bits;
-    const qsizetype stride = t.stride;
-    const QRgb colour = penRgb_;
-    const bool dashed = dashed_;
     const int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
     const int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
+    const int bandTop = band.top(), bandBottom = band.bottom();
+    if (std::max(ay, by) < bandTop || std::min(ay, by) > bandBottom) {
+        dashPos += std::max(dx, -dy);  // one count per step, as below
+        return;
+    }
+    uchar* bits = t.bits;
+    const qsizetype stride = t.stride;
     int err = dx + dy;
     for (;;) {
-        if ((!dashed || dashPos % 9 < 6) && ax >= left && ax <= right && ay >= top && ay <= bottom)
+        if ((!dashed || dashPos % 9 < 6) && ax >= left && ax <= right && ay >= bandTop &&
+            ay <= bandBottom)
             reinterpret_cast<QRgb*>(bits + ay * stride)[ax] = colour;
         if (ax == bx && ay == by) break;
         ++dashPos;
@@ -194,6 +241,205 @@ void QtCanvas::line(const Target& t, int x1i, int y1i, int x2i, int y2i, int& da
             ay += sy;
         }
     }
+}
+
+namespace {
+
+std::atomic<int> bandCount{0};
+
+// Words of the held work. A pen: kPen, style | width << 8, colour. A polyline with the pen in
+// force: kPoly, count, then x and y of each point. An outline: kEllipse, left, top, width, height.
+// A filled box: kFill, left, top, width, height, colour.
+enum : int { kPen, kPoly, kEllipse, kFill };
+
+int packColor(Color c) {
+    return static_cast<int>(c.r) << 16 | static_cast<int>(c.g) << 8 | static_cast<int>(c.b);
+}
+
+Color unpackColor(int v) {
+    return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
+}
+
+}  // namespace
+
+void QtCanvas::setBands(int bands) {
+    bandCount.store(std::max(0, bands), std::memory_order_relaxed);
+}
+
+// Carries out held work in the rows of one band, keeping the pen from one block to the next.
+// Outlines of ellipses and filled boxes go through a painter of the band's own: the painter sets
+// the same pixels in a band as in the whole image.
+class QtCanvas::BandDrawer {
+public:
+    BandDrawer(const Target& t, const QRect& band, const Pen& pen) : t_(t), band_(band) {
+        setPen(pen);
+    }
+
+    void draw(const Block& block) {
+        const int* w = block.words.data();
+        const int* const end = w + block.words.size();
+        while (w < end) {
+            switch (w[0]) {
+                case kPen:
+                    setPen({static_cast<PenStyle>(w[1] & 0xff), w[1] >> 8, unpackColor(w[2])});
+                    w += 3;
+                    break;
+                case kPoly: {
+                    const int n = w[1];
+                    const int* p = w + 2;
+                    int dash = 0;
+                    for (int i = 1; i < n; ++i, p += 2)
+                        line(t_, band_, colour_, dashed_, p[0], p[1], p[2], p[3], dash);
+                    w += 2 + 2 * n;
+                    break;
+                }
+                case kEllipse:
+                    painter().drawEllipse(QRect(w[1], w[2], w[3], w[4]));
+                    w += 5;
+                    break;
+                default:  // kFill
+                    painter().fillRect(QRect(w[1], w[2], w[3], w[4]),
+                                       QColor(QRgb(0xff000000u | static_cast<unsigned>(w[5]))));
+                    w += 6;
+                    break;
+            }
+        }
+    }
+
+private:
+    void setPen(const Pen& pen) {
+        pen_ = pen;
+        colour_ = qRgb(pen.color.r, pen.color.g, pen.color.b);
+        dashed_ = pen.style == PenStyle::Dash;
+        painterPen_ = false;
+    }
+
+    QPainter& painter() {
+        if (!painter_) {
+            image_.emplace(t_.bits + band_.top() * t_.stride, t_.image->width(), band_.height(),
+                           t_.stride, t_.image->format());
+            painter_.emplace(&*image_);
+            painter_->setRenderHint(QPainter::Antialiasing, false);
+            painter_->setBrush(Qt::NoBrush);
+            if (t_.box.left() > 0 || t_.box.right() < image_->width() - 1)
+                painter_->setClipRect(QRect(t_.box.left(), 0, t_.box.width(), band_.height()));
+            painter_->setTransform(QTransform::fromTranslate(t_.dx, t_.dy - band_.top()));
+        }
+        if (!painterPen_) {
+            painter_->setPen(toQPen(pen_, 1));
+            painterPen_ = true;
+        }
+        return *painter_;
+    }
+
+    const Target& t_;
+    QRect band_;
+    Pen pen_{};
+    QRgb colour_ = 0;
+    bool dashed_ = false;
+    bool painterPen_ = false;
+    std::optional<QImage> image_;
+    std::optional<QPainter> painter_;
+};
+
+// Room for the next `words` words of held work: a new block when the open one is full. A full
+// block is handed to the drawing thread, which starts with the second block.
+std::vector<int>& QtCanvas::room(std::size_t words) {
+    if (open_ && open_->words.size() + words <= open_->words.capacity()) return open_->words;
+    publish();
+    open_ = std::make_unique<Block>();
+    open_->words.reserve(std::max(kBlockWords, words));
+    open_->startPen = pen_;
+    return open_->words;
+}
+
+void QtCanvas::publish() {
+    if (!open_ || open_->words.empty()) return;
+    const int asked = bandCount.load(std::memory_order_relaxed);
+    if (!drawer_.joinable() && !blocks_.empty() && asked != 1 &&
+        (asked > 1 || std::thread::hardware_concurrency() > 1)) {
+        // Drawing starts on a thread of its own, on the whole image, while the view goes on:
+        // what it has not reached when the work ends is then drawn in bands.
+        taken_ = 0;
+        finishing_ = false;
+        try {
+            drawer_ = std::thread([this, start = blocks_.front()->startPen] { drawAhead(start); });
+        } catch (const std::system_error&) {
+            // No thread to be had: everything is drawn at the end.
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    blocks_.push_back(std::move(open_));
+    blocksReady_.notify_one();
+}
+
+void QtCanvas::drawAhead(Pen start) {
+    BandDrawer drawer(target_, target_.box, start);
+    for (;;) {
+        const Block* block = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            blocksReady_.wait(lock, [&] { return taken_ < blocks_.size() || finishing_; });
+            if (finishing_) return;
+            block = blocks_[taken_].get();
+        }
+        drawer.draw(*block);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++taken_;
+    }
+}
+
+void QtCanvas::drawHeld() {
+    publish();
+    std::size_t from = 0;
+    if (drawer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finishing_ = true;
+        }
+        blocksReady_.notify_one();
+        drawer_.join();
+        from = taken_;
+    }
+    if (from < blocks_.size()) {
+        std::size_t words = 0;
+        for (std::size_t i = from; i < blocks_.size(); ++i) words += blocks_[i]->words.size();
+        const QRect box = target_.box;
+        // A band per processor when the work pays for a thread; small pictures (an overlay, a
+        // few figures) are drawn here at once.
+        int bands = bandCount.load(std::memory_order_relaxed);
+        if (bands <= 0) {
+            const auto processors =
+                static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+            bands = static_cast<int>(std::min(words / (4 * kBlockWords) + 1, processors));
+        }
+        bands = std::clamp(bands, 1, std::max(1, box.height()));
+        const Pen start = blocks_[from]->startPen;
+        const auto drawBand = [&](const QRect& band) {
+            BandDrawer drawer(target_, band, start);
+            for (std::size_t i = from; i < blocks_.size(); ++i) drawer.draw(*blocks_[i]);
+        };
+        std::vector<QRect> parts;
+        for (int i = 0; i < bands; ++i) {
+            const int top =
+                box.top() + static_cast<int>(static_cast<long long>(box.height()) * i / bands);
+            const int bottom = box.top() + static_cast<int>(static_cast<long long>(box.height()) *
+                                                            (i + 1) / bands);
+            parts.emplace_back(box.left(), top, box.width(), bottom - top);
+        }
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            try {
+                workers.emplace_back([&drawBand, r = parts[i]] { drawBand(r); });
+            } catch (const std::system_error&) {
+                drawBand(parts[i]);  // no thread to be had: drawn here
+            }
+        }
+        drawBand(parts[0]);
+        for (std::thread& w : workers) w.join();
+    }
+    blocks_.clear();
 }
 
 QPen QtCanvas::toQPen(const Pen& pen, qreal devicePixelRatio) {
@@ -222,13 +468,31 @@ QPen QtCanvas::toQPen(const Pen& pen, qreal devicePixelRatio) {
 }
 
 void QtCanvas::setPen(const Pen& pen) {
-    flush();
     const QPen q = toQPen(pen, dpr_);
-    painter_.setPen(q);
+    pen_ = pen;
     solid_ = pen.style == PenStyle::Solid;
     dashed_ = pen.style == PenStyle::Dash;
     thinPen_ = q.width() == 1;
-    penRgb_ = qRgb(pen.color.r, pen.color.g, pen.color.b);
+    if (holding()) {
+        flushPending();
+        std::vector<int>& w = room(3);
+        w.insert(w.end(), {kPen, static_cast<int>(pen.style) | std::max(0, pen.width) << 8,
+                           packColor(pen.color)});
+        painterPenStale_ = true;
+        return;
+    }
+    flush();
+    painter_.setPen(q);
+    painterPenStale_ = false;
+}
+
+QPainter& QtCanvas::painterNow() {
+    flush();
+    if (painterPenStale_) {
+        painter_.setPen(toQPen(pen_, dpr_));
+        painterPenStale_ = false;
+    }
+    return painter_;
 }
 
 void QtCanvas::moveTo(int x, int y) {
@@ -237,36 +501,41 @@ void QtCanvas::moveTo(int x, int y) {
 
 void QtCanvas::lineTo(int x, int y) {
     const QPoint to(x, y);
-    if (solid_) {
+    if (solid_ && holding()) {
+        std::vector<int>& w = room(6);
+        w.insert(w.end(), {kPoly, 2, current_.x(), current_.y(), x, y});
+    } else if (solid_) {
         pending_.emplace_back(current_, to);
     } else {
-        painter_.drawLine(current_, to);
+        painterNow().drawLine(current_, to);
     }
     current_ = to;
 }
 
 void QtCanvas::polyline(const ScreenPoint* points, std::size_t count) {
     if (count < 2 || points == nullptr) return;
-    if (solid_) {
+    if ((solid_ || dashed_) && holding() && count <= kMaxHeldPoints) {
+        std::vector<int>& w = room(2 + 2 * count);
+        w.push_back(kPoly);
+        w.push_back(static_cast<int>(count));
+        const std::size_t at = w.size();
+        w.resize(at + 2 * count);
+        std::memcpy(w.data() + at, points, count * sizeof(ScreenPoint));
+        return;
+    }
+    if (solid_ && !holding()) {
         for (std::size_t i = 1; i < count; ++i)
             pending_.emplace_back(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         return;
     }
-    if (dashed_ && thinPen_) {
-        if (const Target* t = target()) {
-            int dash = 0;
-            for (std::size_t i = 1; i < count; ++i)
-                line(*t, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, dash);
-            return;
-        }
-    }
+    QPainter& painter = painterNow();
     // A dash pattern runs on across the corners: the whole polyline in one call. ScreenPoint has
     // QPoint's layout, so it goes to the painter without a copy.
     const auto* q = reinterpret_cast<const QPoint*>(points);
     constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<int>::max());
     while (count >= 2) {
         const std::size_t n = std::min(count, kMax);
-        painter_.drawPolyline(q, static_cast<int>(n));
+        painter.drawPolyline(q, static_cast<int>(n));
         q += n - 1;
         count -= n - 1;
         if (n < kMax) break;
@@ -274,15 +543,29 @@ void QtCanvas::polyline(const ScreenPoint* points, std::size_t count) {
 }
 
 void QtCanvas::ellipse(int left, int top, int right, int bottom) {
-    const QRect box = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
     // The outline lies inside the box: right and bottom are its outer edge.
-    flush();
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawEllipse(box.adjusted(0, 0, -1, -1));
+    const QRect box =
+        QRect(QPoint(left, top), QPoint(right, bottom)).normalized().adjusted(0, 0, -1, -1);
+    // A dashed outline is left to the painter: where its dashes fall depends on how much of it
+    // the painter clips away, so a band would not give the same dashes.
+    if (holding() && solid_) {
+        std::vector<int>& w = room(5);
+        w.insert(w.end(), {kEllipse, box.left(), box.top(), box.width(), box.height()});
+        return;
+    }
+    QPainter& painter = painterNow();
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(box);
 }
 
 void QtCanvas::fillRect(int left, int top, int right, int bottom, Color color) {
     const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+    if (holding()) {
+        std::vector<int>& w = room(6);
+        w.insert(w.end(),
+                 {kFill, box.left(), box.top(), box.width(), box.height(), packColor(color)});
+        return;
+    }
     flush();
     painter_.fillRect(box, QColor(color.r, color.g, color.b));
 }

@@ -10,6 +10,11 @@
 #include <QPoint>
 #include <QRgb>
 #include <QSize>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/ports.h"
@@ -36,19 +41,12 @@ public:
     double pixelRatio() const override { return dpr_; }
 
     static QPen toQPen(const Pen& pen, qreal devicePixelRatio = 1);
+    // How many bands of the image, each on its own thread, a large picture is drawn in: 0, the
+    // default, chooses from the amount of work and the processors; a positive count is used as
+    // it is (for tests and measurements). The picture does not depend on it.
+    static void setBands(int bands);
 
 private:
-    QPainter& painter_;
-    QSize size_;
-    qreal dpr_ = 1;
-    QPoint current_;
-    // Solid lines wait here and go to the painter in one call per pen: a call per figure would
-    // cost more than the drawing itself on large drawings.
-    bool solid_ = true;
-    std::vector<QLine> pending_;
-    QRgb penRgb_ = 0;
-    bool thinPen_ = true;  // one device pixel wide
-
     // The image the painter draws on, when lines may be set there directly.
     struct Target {
         QImage* image = nullptr;
@@ -57,11 +55,52 @@ private:
         QRect box;  // where drawing may go, in image pixels
         int dx = 0, dy = 0;
     };
+    // Work held back for the image, in the order it was asked for, as words in blocks (the
+    // layout is in the source). Drawing starts on a second thread on the whole image as soon as
+    // a block is full, while the view goes on; at flush(), what that thread has not reached is
+    // drawn in horizontal bands of the image, a thread each. Every band goes through the same
+    // work, so the picture is the one a single pass gives.
+    struct Block {
+        std::vector<int> words;
+        Pen startPen{};  // the pen in force where the block begins
+    };
+    class BandDrawer;
+    static constexpr std::size_t kBlockWords = 16384;
+    // Longer polylines are drawn through the painter at once (their words would overflow).
+    static constexpr std::size_t kMaxHeldPoints = 1u << 28;
     const Target* target();
-    void line(const Target& t, int x1, int y1, int x2, int y2, int& dashPos);
+    bool holding() { return thinPen_ && target() != nullptr; }
+    std::vector<int>& room(std::size_t words);
+    void publish();
+    void drawAhead(Pen start);
+    void drawHeld();
+    void flushPending();
+    // The painter, with what was held drawn and the current pen set, for drawing through it.
+    QPainter& painterNow();
+    static void line(const Target& t, const QRect& band, QRgb colour, bool dashed, int x1, int y1,
+                     int x2, int y2, int& dashPos);
+
+    QPainter& painter_;
+    QSize size_;
+    qreal dpr_ = 1;
+    QPoint current_;
+    Pen pen_{};
+    bool solid_ = true;
+    bool dashed_ = false;
+    bool thinPen_ = true;           // one device pixel wide
+    bool painterPenStale_ = false;  // the painter's pen lags behind held pen changes
+    // Solid lines for the painter, when the image cannot be drawn on directly: one call per pen,
+    // as a call per figure would cost more than the drawing itself on large drawings.
+    std::vector<QLine> pending_;
     bool targetChecked_ = false;
     Target target_;
-    bool dashed_ = false;
+    std::unique_ptr<Block> open_;                 // being filled
+    std::vector<std::unique_ptr<Block>> blocks_;  // full, in order; guarded by mutex_
+    std::size_t taken_ = 0;   // blocks the drawing thread has drawn (guarded by mutex_)
+    bool finishing_ = false;  // the drawing thread is to stop (guarded by mutex_)
+    std::thread drawer_;
+    std::mutex mutex_;
+    std::condition_variable blocksReady_;
 };
 
 }  // namespace pv::ui
