@@ -2,7 +2,8 @@
 //
 //   ./build/bench/render_qbench [FIGURES] [view]
 //
-// With "view" it only repaints the view, over and over (for a profiler).
+// With "view" it only repaints the view, over and over (for a profiler); "view1" does the same on
+// one thread.
 // Generates a drawing of FIGURES figures (default 100000; fixed seed): one sixth each of lines
 // 5×3, closed 4×4 polylines, circles of radius 2.5, arcs of radius 3 over 190°, ellipses 4×2 and
 // cubic Béziers about 8 long, placed at random over 2000×2000 in five layers, each reached by a
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
                 pv::importState().groupCount, pv::drawing().docText.size() / 1e6);
 
     QImage image(size, QImage::Format_RGB32);
-    if (argc > 2 && std::string(argv[2]) == "view") {
+    if (argc > 2 && std::string(argv[2]) == "view1") pv::ui::QtCanvas::setBands(1);
+    if (argc > 2 && std::string(argv[2]).rfind("view", 0) == 0) {
         const Stats only = timeRuns(
             [&] {
                 QPainter p(&image);

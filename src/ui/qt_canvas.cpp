@@ -129,12 +129,17 @@ void QtCanvas::line(const Target& t, const QRect& band, QRgb colour, bool dashed
         const int ax = x1i + t.dx, ay = y1i + t.dy, bx = x2i + t.dx, by = y2i + t.dy;
         if (std::min(ax, bx) >= left && std::max(ax, bx) <= right && std::min(ay, by) >= top &&
             std::max(ay, by) <= bottom) {
-            const qsizetype stride = t.stride;
-            const qsizetype rowPixels = stride / qsizetype(sizeof(QRgb));
-            QRgb* const first = reinterpret_cast<QRgb*>(t.bits + ay * stride) + ax;
             const int ddx = bx - ax, ddy = by - ay;
             const bool xMajor = std::abs(ddx) >= std::abs(ddy);
             const int n = xMajor ? std::abs(ddx) : std::abs(ddy);
+            const int rowLow = std::min(ay, by), rowHigh = std::max(ay, by);
+            if (rowHigh < band.top() || rowLow > band.bottom()) {
+                if (dashed) dashPos += n;  // another band's
+                return;
+            }
+            const qsizetype stride = t.stride;
+            const qsizetype rowPixels = stride / qsizetype(sizeof(QRgb));
+            QRgb* const first = reinterpret_cast<QRgb*>(t.bits + ay * stride) + ax;
             const qsizetype major =
                 xMajor ? (ddx < 0 ? -1 : 1) : (ddy < 0 ? -rowPixels : rowPixels);
             const qsizetype minor = xMajor ? rowPixels : 1;
@@ -147,11 +152,7 @@ void QtCanvas::line(const Target& t, const QRect& band, QRgb colour, bool dashed
             // The steps whose pixels lie in the band's rows: the row never goes back along a
             // line, so they are one run of steps.
             int lo = 0, hi = n;
-            if (std::min(ay, by) < band.top() || std::max(ay, by) > band.bottom()) {
-                if (std::max(ay, by) < band.top() || std::min(ay, by) > band.bottom()) {
-                    if (dashed) dashPos += n;
-                    return;
-                }
+            if (rowLow < band.top() || rowHigh > band.bottom()) {
                 const auto row = [&](int i) {
                     return xMajor ? ay + static_cast<int>((0x8000 + i * slope) >> 16)
                                   : ay + (ddy < 0 ? -i : i);
@@ -295,7 +296,10 @@ public:
                     break;
                 }
                 case kEllipse:
-                    painter().drawEllipse(QRect(w[1], w[2], w[3], w[4]));
+                    // An outline stays within its box (a pixel of pen either side at most).
+                    if (w[2] + t_.dy - 2 <= band_.bottom() &&
+                        w[2] + w[4] + t_.dy + 1 >= band_.top())
+                        painter().drawEllipse(QRect(w[1], w[2], w[3], w[4]));
                     w += 5;
                     break;
                 default:  // kFill

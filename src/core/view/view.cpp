@@ -92,8 +92,19 @@ public:
         resetBox();
     }
 
+    // Travel lines go under everything else of the batch, in the order they come: they go to
+    // the canvas at once, so that a canvas drawing on another thread starts on them while the
+    // figures are still being walked.
     void travel(int x1, int y1, int x2, int y2) {
-        if (!outlineOnly_) addPair(travel_, x1, y1, x2, y2);
+        if (outlineOnly_ ||
+            !segmentVisible(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
+            return;
+        if (!travelPen_) {
+            canvas_.setPen(kTravelPen);
+            travelPen_ = true;
+        }
+        const ScreenPoint pair[2] = {{x1, y1}, {x2, y2}};
+        canvas_.polyline(pair, 2);
     }
     void arrowHead(ScreenPoint a, ScreenPoint m, ScreenPoint b) {
         if (outlineOnly_) return;
@@ -116,11 +127,6 @@ public:
 
     void flush() {
         endPath();
-        if (!travel_.empty()) {
-            canvas_.setPen(kTravelPen);
-            for (std::size_t i = 0; i + 1 < travel_.size(); i += 2)
-                canvas_.polyline(&travel_[i], 2);
-        }
         if (!pathStarts_.empty() || !ellipses_.empty()) {
             canvas_.setPen(pathPen_);
             for (std::size_t i = 0; i < pathStarts_.size(); ++i) {
@@ -142,12 +148,6 @@ private:
         int l, t, r, b;
     };
 
-    void addPair(std::vector<ScreenPoint>& v, int x1, int y1, int x2, int y2) {
-        if (!segmentVisible(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
-            return;
-        v.push_back({x1, y1});
-        v.push_back({x2, y2});
-    }
     bool segmentVisible(int l, int t, int r, int b) const {
         return r >= -2 && b >= -2 && l <= w_ + 2 && t <= h_ + 2;
     }
@@ -168,7 +168,7 @@ private:
     int minX_ = 1 << 30, minY_ = 1 << 30, maxX_ = -(1 << 30), maxY_ = -(1 << 30);
     std::vector<ScreenPoint> pathPoints_;
     std::vector<std::size_t> pathStarts_;
-    std::vector<ScreenPoint> travel_;
+    bool travelPen_ = false;  // the travel pen is set on the canvas
     std::vector<ScreenPoint> arrows_;
     std::vector<Box> ellipses_;
 };
