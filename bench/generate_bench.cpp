@@ -3,7 +3,9 @@
 //   build/bench/generate_bench
 //
 // 1. Basic program for one million straight pieces (1000 zigzag paths of 1000 pieces, nothing
-//    merges), 2. splitting 10,000 circles and 10,000 ellipses at precision 0.001.
+//    merges), 2. splitting 10,000 circles and 10,000 ellipses at precision 0.001: the ellipses
+//    one by one and split ahead of a walk on two threads, as the generators split them.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,13 +14,16 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "cad/records.h"
 #include "cli.h"
 #include "document/doc.h"
+#include "document/model.h"
 #include "document/state.h"
 #include "generate/basic.h"
+#include "generate/bulk_split.h"
 #include "generate/split.h"
 
 namespace {
@@ -62,7 +67,7 @@ void buildZigzags(pv::CDezavaduvuDoc& doc, int paths, int pieces) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --ellipses: only the ellipse splitting, best of three (for profiling).
+    // --ellipses: only the ellipse splitting, one by one best of 3 and split ahead best of 15.
     const bool onlyEllipses = argc > 1 && std::string(argv[1]) == "--ellipses";
     pv::settings().chinese = false;
     pv::settings().segPrecision = 0.01;
@@ -94,44 +99,75 @@ int main(int argc, char** argv) {
         std::printf("10,000 circles (r 1..50) at 0.001: %.3f s wall, %.3f s cpu, %ld pieces\n",
                     t.seconds(), t.cpuSeconds(), pieces);
     }
-    std::uint64_t digest = 14695981039346656037ULL;
-    for (int run = 0; run < (onlyEllipses ? 3 : 1); ++run) {
+    // The ellipses as a drawing: one group of 10,000 figures, split ahead of a walk the way the
+    // generators split them (two threads), and one by one for comparison.
+    VectGroup group{};
+    std::vector<Seg> arcSegs(10000);
+    for (int i = 0; i < 10000; ++i) {
+        Vect* e = Plotvane_NewVect();
+        e->type = i % 4 == 3 ? VECT_EARC : VECT_ELLIPSE;
+        e->a = 1 + (i % 50);                   // A radii 1 .. 50
+        e->b = e->a * (0.2 + 0.15 * (i % 5));  // B from a/5 to 4a/5
+        e->rot = (i * 7) % 180;
+        e->clockwise = i % 2;
+        Seg& arcSeg = arcSegs[i];
+        arcSeg.startAngle = 10;
+        arcSeg.endAngle = 250;
+        arcSeg.prev = arcSeg.next = &arcSeg;
+        e->segs = &arcSeg;
+        if (!group.vects) {
+            group.vects = e;
+        } else {
+            Plotvane_ItemInsertBefore(group.vects, e);
+        }
+    }
+    group.prev = group.next = &group;
+    // A digest of every piece, to see that a faster split cuts the same pieces.
+    auto digestOf = [](std::uint64_t& digest, double d) {
+        std::uint64_t u;
+        std::memcpy(&u, &d, 8);
+        digest = (digest ^ u) * 1099511628211ULL;
+    };
+    for (const bool bulk : {false, true}) {
+        double best = 1e9, bestCpu = 1e9;
         long pieces = 0;
-        const Timer t;
-        for (int i = 0; i < 10000; ++i) {
-            Vect e{};
-            e.type = i % 4 == 3 ? VECT_EARC : VECT_ELLIPSE;
-            e.a = 1 + (i % 50);                  // A radii 1 .. 50
-            e.b = e.a * (0.2 + 0.15 * (i % 5));  // B from a/5 to 4a/5
-            e.rot = (i * 7) % 180;
-            e.clockwise = i % 2;
-            Seg arcSeg{};
-            arcSeg.startAngle = 10;
-            arcSeg.endAngle = 250;
-            arcSeg.prev = arcSeg.next = &arcSeg;
-            e.segs = &arcSeg;
-            Vect* ring = Plotvane_NewVect();
-            if (pv::SplitEllipse(&e, st, ring) == 0) {
-                pieces += Plotvane_ItemGetListNum(ring);
-                if (run == 0) {
-                    // A digest of every piece, to see that a faster split cuts the same pieces.
-                    Vect* v = ring;
-                    do {
-                        for (double d : {v->a, v->b, v->cx, v->cy}) {
-                            std::uint64_t u;
-                            std::memcpy(&u, &d, 8);
-                            digest = (digest ^ u) * 1099511628211ULL;
-                        }
-                        v = v->next;
-                    } while (v && v != ring);
-                }
+        std::uint64_t digest = 14695981039346656037ULL;
+        const int runs = onlyEllipses ? (bulk ? 15 : 3) : 1;
+        for (int run = 0; run < runs; ++run) {
+            pieces = 0;
+            digest = 14695981039346656037ULL;
+            const Timer t;
+            if (bulk) {
+                pv::CurveSplitter curves(&group, [&st](const Vect&) { return st; });
+                pv::forEachMember(group.vects, [&](const Vect& e) {
+                    const pv::CurveSplitter::Result r = curves.take(e);
+                    if (r.status != 0) return;
+                    pieces += r.end - r.begin;
+                    for (const pv::SplitPiece* p = r.begin; p != r.end; ++p) {
+                        for (double d : {p->sx, p->sy, p->ex, p->ey}) digestOf(digest, d);
+                    }
+                });
+            } else {
+                pv::forEachMember(group.vects, [&](const Vect& e) {
+                    pv::SplitSettings one = st;
+                    Vect* ring = Plotvane_NewVect();
+                    if (pv::SplitEllipse(&e, one, ring) == 0) {
+                        pieces += Plotvane_ItemGetListNum(ring);
+                        pv::forEachMember(ring, [&](const Vect& v) {
+                            for (double d : {v.a, v.b, v.cx, v.cy}) digestOf(digest, d);
+                        });
+                    }
+                    Plotvane_DeleteChain(ring);
+                });
             }
-            Plotvane_DeleteChain(ring);
+            best = std::min(best, t.seconds());
+            bestCpu = std::min(bestCpu, t.cpuSeconds());
         }
         std::printf(
-            "10,000 ellipses and elliptic arcs (a 1..50) at 0.001: %.3f s wall, %.3f s cpu, "
-            "%ld pieces, digest %016llx\n",
-            t.seconds(), t.cpuSeconds(), pieces, static_cast<unsigned long long>(digest));
+            "10,000 ellipses and elliptic arcs (a 1..50) at 0.001, %s: best of %d %.3f s wall, "
+            "%.3f s cpu, %ld pieces, digest %016llx\n",
+            bulk ? "split ahead on two threads" : "one by one", runs, best, bestCpu, pieces,
+            static_cast<unsigned long long>(digest));
     }
     return 0;
 }

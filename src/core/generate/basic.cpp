@@ -6,6 +6,7 @@
 
 #include "document/model.h"
 #include "document/pvn.h"
+#include "generate/bulk_split.h"
 #include "generate/split.h"
 
 namespace pv {
@@ -31,15 +32,24 @@ struct PieceChain {
     PieceChain& operator=(const PieceChain&) = delete;
 };
 
+// The settings a curve is split with. The ellipse command has no rotation: a rotated ellipse can
+// only be cut.
+SplitSettings curveSettings(SplitSettings st, const Vect& v) {
+    if ((v.type == VECT_ELLIPSE || v.type == VECT_EARC) && !ellipseAxisAligned(v.rot))
+        st.ellipse = true;
+    return st;
+}
+
 class BasicWriter {
 public:
-    BasicWriter(std::string& out, const BasicInputs& in, Ui& ui)
+    BasicWriter(std::string& out, const BasicInputs& in, Ui& ui, VectGroup* firstGroup)
         : out_(out),
           in_(in),
           sx_(in.coords.signs.sx),
           sy_(in.coords.signs.sy),
           mirrored_(in.coords.signs.mirrored()),
-          ui_(ui) {
+          ui_(ui),
+          curves_(firstGroup, [&in](const Vect& v) { return curveSettings(in.split, v); }) {
         before_ = in.insertBefore.empty() ? kDefaultBefore : in.insertBefore;
         after_ = in.insertAfter.empty() ? kDefaultAfter : in.insertAfter;
         offsetX_ = in.coords.offsetX;
@@ -147,8 +157,8 @@ private:
         }
     }
 
-    void vectPieces(const Vect* first) {
-        forEachMember(first, [&](const Vect& p) { move({p.a, p.b}, {p.cx, p.cy}); });
+    void curvePieces(const CurveSplitter::Result& r) {
+        for (const SplitPiece* p = r.begin; p != r.end; ++p) move({p->sx, p->sy}, {p->ex, p->ey});
     }
     void segPieces(const Seg* first) {
         forEachMember(first, [&](const Seg& s) { move({s.startX, s.startY}, {s.endX, s.endY}); });
@@ -169,9 +179,9 @@ private:
                 break;
             }
             case VECT_CIRC: {
-                PieceChain<Vect> pieces;
-                if (SplitCircle(pieces.first, &v, st) == 0) {
-                    vectPieces(pieces.first);
+                const CurveSplitter::Result pieces = curves_.take(v);
+                if (pieces.status == 0) {
+                    curvePieces(pieces);
                 } else {
                     out_ += " MOVECIRC (0, 0, ";
                     num(sx_ * v.r);
@@ -185,9 +195,9 @@ private:
                 break;
             }
             case VECT_ARC: {
-                PieceChain<Vect> pieces;
-                if (SplitArc(pieces.first, &v, st) == 0) {
-                    vectPieces(pieces.first);
+                const CurveSplitter::Result pieces = curves_.take(v);
+                if (pieces.status == 0) {
+                    curvePieces(pieces);
                 } else {
                     const Point s = figureStart(v), e = figureEnd(v);
                     out_ += " MOVECIRC (";
@@ -200,11 +210,9 @@ private:
             }
             case VECT_ELLIPSE:
             case VECT_EARC: {
-                // The ellipse command has no rotation: a rotated ellipse can only be cut.
-                if (!ellipseAxisAligned(v.rot)) st.ellipse = true;
-                PieceChain<Vect> pieces;
-                if (SplitEllipse(&v, st, pieces.first) == 0) {
-                    vectPieces(pieces.first);
+                const CurveSplitter::Result pieces = curves_.take(v);
+                if (pieces.status == 0) {
+                    curvePieces(pieces);
                 } else if (v.type == VECT_ELLIPSE) {
                     out_ += " MECLIPSE (0, 0, ";
                     offset(figureStart(v), {v.cx, v.cy});
@@ -284,6 +292,7 @@ private:
     std::string before_, after_;
     double offsetX_ = 0, offsetY_ = 0;
     bool bad_ = false;
+    CurveSplitter curves_;
 };
 
 }  // namespace
@@ -292,11 +301,11 @@ std::string GenerateBasic(CDezavaduvuDoc& doc, const BasicInputs& in, Ui& ui) {
     if (!in.loaded) return {};
     std::string& out = doc.basicText;
     out.clear();
-    BasicWriter writer(out, in, ui);
+    // From the group after the cursor round to the cursor itself.
+    VectGroup* first = doc.groups && doc.groups->next ? doc.groups->next : doc.groups;
+    BasicWriter writer(out, in, ui, first);
     writer.header();
-    if (doc.groups) {
-        // From the group after the cursor round to the cursor itself.
-        VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    if (first) {
         int k = 0;
         FigureProgress progress(in.progress, first);
         forEachMember(first, [&](VectGroup& g) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "generate/bulk_split.h"
 #include "generate/split.h"
 
 namespace pv {
@@ -47,8 +48,17 @@ bool isKnownFigure(std::int32_t type) {
 
 class Walk {
 public:
-    Walk(const BinLayout& layout, BinRecordSink& sink, FigureProgress& progress)
-        : l_(layout), sink_(sink), progress_(progress) {}
+    Walk(const BinLayout& layout, BinRecordSink& sink, FigureProgress& progress,
+         VectGroup* firstGroup)
+        : l_(layout),
+          sink_(sink),
+          progress_(progress),
+          curves_(firstGroup, [&layout](const Vect& v) {
+              SplitSettings ss = layout.split;
+              // Bin outputs have no ellipse record: ellipses are always split.
+              if (v.type == VECT_ELLIPSE || v.type == VECT_EARC) ss.ellipse = true;
+              return ss;
+          }) {}
 
     void group(VectGroup& g) {
         Vect* f0 = g.vects;
@@ -108,8 +118,8 @@ private:
     void segPieces(Seg* first) {
         forEachMember(first, [&](const Seg& s) { piece({s.startX, s.startY}, {s.endX, s.endY}); });
     }
-    void vectPieces(Vect* first) {
-        forEachMember(first, [&](const Vect& p) { piece({p.a, p.b}, {p.cx, p.cy}); });
+    void curvePieces(const CurveSplitter::Result& r) {
+        for (const SplitPiece* p = r.begin; p != r.end; ++p) piece({p->sx, p->sy}, {p->ex, p->ey});
     }
 
     void switchOn() {
@@ -148,30 +158,25 @@ private:
                 break;
             }
             case VECT_CIRC: {
-                Vect* pieces = Plotvane_NewVect();
-                if (SplitCircle(pieces, &v, ss) == 0)
-                    vectPieces(pieces);
+                const CurveSplitter::Result pieces = curves_.take(v);
+                if (pieces.status == 0)
+                    curvePieces(pieces);
                 else
                     circle(v);
-                Plotvane_DeleteChain(pieces);
                 break;
             }
             case VECT_ELLIPSE:
             case VECT_EARC: {
-                // Bin outputs have no ellipse record: ellipses are always split.
-                ss.ellipse = true;
-                Vect* pieces = Plotvane_NewVect();
-                if (SplitEllipse(&v, ss, pieces) == 0) vectPieces(pieces);
-                Plotvane_DeleteChain(pieces);
+                const CurveSplitter::Result pieces = curves_.take(v);
+                if (pieces.status == 0) curvePieces(pieces);
                 break;
             }
             case VECT_ARC: {
-                Vect* pieces = Plotvane_NewVect();
-                if (SplitArc(pieces, &v, ss) == 0)
-                    vectPieces(pieces);
+                const CurveSplitter::Result pieces = curves_.take(v);
+                if (pieces.status == 0)
+                    curvePieces(pieces);
                 else
                     arc(v);
-                Plotvane_DeleteChain(pieces);
                 break;
             }
             default:
@@ -224,6 +229,7 @@ private:
     const BinLayout& l_;
     BinRecordSink& sink_;
     FigureProgress& progress_;
+    CurveSplitter curves_;
 };
 
 }  // namespace
@@ -232,7 +238,7 @@ void walkBinRecords(CDezavaduvuDoc& doc, const BinLayout& layout, BinRecordSink&
     VectGroup* cursor = doc.groups;
     if (!cursor) return;
     FigureProgress progress(layout.progress, cursor);
-    Walk walk(layout, sink, progress);
+    Walk walk(layout, sink, progress, cursor->next);
     VectGroup* g = cursor;
     do {
         g = g->next;

@@ -399,8 +399,13 @@ double ellipticArcSweep(const Vect& v) {
     return w;
 }
 
-int SplitCircle(Vect* pieces, const Vect* figure, SplitSettings& st) {
-    if (!figure || !pieces || figure->type != VECT_CIRC || !st.circle) return -1;
+namespace {
+
+// The curve splits write each piece through `put(start, end)`: into a ring of records on the
+// caller's thread, or into plain memory on a worker (the record pool serves one thread only).
+template <class Put>
+int circleTo(const Vect* figure, SplitSettings& st, Put&& put) {
+    if (!figure || figure->type != VECT_CIRC || !st.circle) return -1;
     if (2 * st.precision > figure->r) return -1;
     usePrecision(st);
     const double p = st.precision;
@@ -416,7 +421,6 @@ int SplitCircle(Vect* pieces, const Vect* figure, SplitSettings& st) {
     }
     if (n == 0) return -1;
     const double sigma = 360.0 / n;
-    PieceRing<Vect> ring(pieces);
     for (int j = 0; j < n; ++j) {
         double t1, t2;
         if (figure->clockwise == 0) {
@@ -426,14 +430,15 @@ int SplitCircle(Vect* pieces, const Vect* figure, SplitSettings& st) {
             t1 = 180 - sigma * j;
             t2 = 180 - sigma * (j + 1);
         }
-        putVect(ring, circlePoint(figure->cx, figure->cy, figure->r, t1),
-                circlePoint(figure->cx, figure->cy, figure->r, t2));
+        put(circlePoint(figure->cx, figure->cy, figure->r, t1),
+            circlePoint(figure->cx, figure->cy, figure->r, t2));
     }
     return 0;
 }
 
-int SplitArc(Vect* pieces, const Vect* figure, SplitSettings& st) {
-    if (!figure || !pieces || figure->type != VECT_ARC || !st.circle) return -1;
+template <class Put>
+int arcTo(const Vect* figure, SplitSettings& st, Put&& put) {
+    if (!figure || figure->type != VECT_ARC || !st.circle) return -1;
     if (2 * st.precision > figure->r) return -1;
     usePrecision(st);
     const double p = st.precision;
@@ -455,16 +460,16 @@ int SplitArc(Vect* pieces, const Vect* figure, SplitSettings& st) {
     if (n == 0) return -1;
     const double sigma = w / n;
     const double dir = figure->clockwise == 0 ? 1 : -1;
-    PieceRing<Vect> ring(pieces);
     for (int i = 0; i < n; ++i) {
-        putVect(ring, circlePoint(figure->cx, figure->cy, r, figure->a + dir * (sigma * i)),
-                circlePoint(figure->cx, figure->cy, r, figure->a + dir * (sigma * (i + 1))));
+        put(circlePoint(figure->cx, figure->cy, r, figure->a + dir * (sigma * i)),
+            circlePoint(figure->cx, figure->cy, r, figure->a + dir * (sigma * (i + 1))));
     }
     return 0;
 }
 
-int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
-    if (!figure || !pieces) return -1;
+template <class Put>
+int ellipseTo(const Vect* figure, SplitSettings& st, Put&& put) {
+    if (!figure) return -1;
     if (figure->type != VECT_ELLIPSE && figure->type != VECT_EARC) return -1;
     if (!st.ellipse || st.precision >= figure->b) return -1;
     usePrecision(st);
@@ -486,7 +491,6 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
 
     const double rr = figure->rot * DEG2RAD;
     const double cr = std::cos(rr), sr = std::sin(rr);
-    PieceRing<Vect> ring(pieces);
     auto place = [&](P2 o) {
         return P2{figure->cx + cr * o.x - sr * o.y, figure->cy + sr * o.x + cr * o.y};
     };
@@ -494,7 +498,7 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
     const bool arc = figure->type == VECT_EARC && figure->segs;
     if (!arc) {
         auto at = [&](std::int64_t k) { return ellipse.at(k); };
-        greedyChords(at, m, p, [&](P2 i, P2 j) { putVect(ring, place(i), place(j)); });
+        greedyChords(at, m, p, [&](P2 i, P2 j) { put(place(i), place(j)); });
         return 0;
     }
 
@@ -546,8 +550,43 @@ int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
         if (i >= last) return end;
         return ellipse.at((kFirst + i - 1) % m);
     };
-    greedyChords(at, last, p, [&](P2 i, P2 j) { putVect(ring, place(i), place(j)); });
+    greedyChords(at, last, p, [&](P2 i, P2 j) { put(place(i), place(j)); });
     return 0;
+}
+
+}  // namespace
+
+int SplitCircle(Vect* pieces, const Vect* figure, SplitSettings& st) {
+    if (!pieces) return -1;
+    PieceRing<Vect> ring(pieces);
+    return circleTo(figure, st, [&](P2 s, P2 e) { putVect(ring, s, e); });
+}
+
+int SplitArc(Vect* pieces, const Vect* figure, SplitSettings& st) {
+    if (!pieces) return -1;
+    PieceRing<Vect> ring(pieces);
+    return arcTo(figure, st, [&](P2 s, P2 e) { putVect(ring, s, e); });
+}
+
+int SplitEllipse(const Vect* figure, SplitSettings& st, Vect* pieces) {
+    if (!pieces) return -1;
+    PieceRing<Vect> ring(pieces);
+    return ellipseTo(figure, st, [&](P2 s, P2 e) { putVect(ring, s, e); });
+}
+
+int SplitCurve(const Vect& figure, SplitSettings& st, std::vector<SplitPiece>& pieces) {
+    auto put = [&](P2 s, P2 e) { pieces.push_back({s.x, s.y, e.x, e.y}); };
+    switch (figure.type) {
+        case VECT_CIRC:
+            return circleTo(&figure, st, put);
+        case VECT_ARC:
+            return arcTo(&figure, st, put);
+        case VECT_ELLIPSE:
+        case VECT_EARC:
+            return ellipseTo(&figure, st, put);
+        default:
+            return -1;
+    }
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // frees the ring with Plotvane_DeleteChain.
 #pragma once
 
+#include <vector>
+
 #include "cad/records.h"
 
 namespace pv {
@@ -18,6 +20,15 @@ struct SplitSettings {
 int SplitCircle(Vect* pieces, const Vect* figure, SplitSettings& settings);
 int SplitArc(Vect* pieces, const Vect* figure, SplitSettings& settings);
 int SplitEllipse(const Vect* figure, SplitSettings& settings, Vect* pieces);
+// A straight piece in plain memory: start (sx, sy), end (ex, ey).
+struct SplitPiece {
+    double sx = 0, sy = 0, ex = 0, ey = 0;
+};
+// Any of the three above by the figure's type (circle, arc, ellipse or elliptic arc), its pieces
+// appended to `pieces` instead of a ring: the same pieces and the same answer. Takes nothing from
+// the record pool, so it may run on any thread.
+int SplitCurve(const Vect& figure, SplitSettings& settings, std::vector<SplitPiece>& pieces);
+
 // Seg pieces: start in (startX, startY), end in (endX, endY).
 int SimplifyPolyline(Seg* pieces, Vect* figure, SplitSettings& settings);
 int FlattenBezier(SplitSettings& settings, Vect* figure, Seg* pieces);
