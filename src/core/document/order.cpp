@@ -57,7 +57,9 @@ NearestOrder::NearestOrder(std::vector<OrderCandidate> candidates)
     for (TreePoint& p : points_) p.eligible = eligible_[p.index] != 0;
     if (!points_.empty()) {
         nodes_.reserve(points_.size() / 2 + 2);
-        build(0, static_cast<int>(points_.size()));
+        parent_.reserve(points_.size() / 2 + 2);
+        leafOf_.assign(points_.size(), -1);
+        build(0, static_cast<int>(points_.size()), -1);
         for (int k = 0; k < static_cast<int>(points_.size()); ++k) pos_[points_[k].index] = k;
     }
 }
@@ -67,9 +69,10 @@ bool NearestOrder::heldBack(int i) const {
     return !taken_[p] && cands_[i].sx == cands_[p].ex && cands_[i].sy == cands_[p].ey;
 }
 
-int NearestOrder::build(int lo, int hi) {
+int NearestOrder::build(int lo, int hi, int parent) {
     const int id = static_cast<int>(nodes_.size());
     nodes_.push_back(Node{});
+    parent_.push_back(parent);
     Node node{};
     node.lo = lo;
     node.hi = hi;
@@ -88,11 +91,12 @@ int NearestOrder::build(int lo, int hi) {
         std::nth_element(
             points_.begin() + lo, points_.begin() + mid, points_.begin() + hi,
             [byX](const TreePoint& p, const TreePoint& q) { return byX ? p.x < q.x : p.y < q.y; });
-        node.left = build(lo, mid);
-        node.right = build(mid, hi);
+        node.left = build(lo, mid, id);
+        node.right = build(mid, hi, id);
         node.maxIndex = std::max(nodes_[node.left].maxIndex, nodes_[node.right].maxIndex);
     } else {
         node.maxIndex = leafMax(node);
+        for (int k = lo; k < hi; ++k) leafOf_[k] = id;
     }
     nodes_[id] = node;
     return id;
@@ -115,21 +119,16 @@ void NearestOrder::setEligible(int i, bool on) {
     const int p = pos_[i];
     if (p < 0) return;
     points_[p].eligible = on;
-    // Down to the leaf holding the point, then the largest candidates back up the path.
-    int path[128];
-    int depth = 0;
-    int id = 0;
-    while (true) {
-        path[depth++] = id;
-        const Node& node = nodes_[id];
-        if (node.left < 0) break;
-        id = p < nodes_[node.left].hi ? node.left : node.right;
-    }
-    Node& leaf = nodes_[path[--depth]];
-    leaf.maxIndex = leafMax(leaf);
-    while (depth > 0) {
-        Node& node = nodes_[path[--depth]];
-        node.maxIndex = std::max(nodes_[node.left].maxIndex, nodes_[node.right].maxIndex);
+    // The leaf's largest candidate, then up the path while a node's changes.
+    int id = leafOf_[p];
+    const int m = leafMax(nodes_[id]);
+    if (m == nodes_[id].maxIndex) return;
+    nodes_[id].maxIndex = m;
+    while ((id = parent_[id]) >= 0) {
+        Node& node = nodes_[id];
+        const int up = std::max(nodes_[node.left].maxIndex, nodes_[node.right].maxIndex);
+        if (up == node.maxIndex) return;
+        node.maxIndex = up;
     }
 }
 
@@ -162,9 +161,10 @@ int NearestOrder::scan(double x, double y, bool farthest, bool useSkip) const {
 // come out nearer, or equal and later, and ties stay with the later candidate exactly as in a walk
 // over all of them. Of two children at the same distance the one holding the later candidate is
 // searched first, so a crowd of equal distances settles at once.
-int NearestOrder::searchTree(double x, double y) const {
+int NearestOrder::searchTree(double x, double y, double& bestOut) const {
     int bestIndex = -1;
-    double best = 0;
+    double best = 0;  // kept local: the points cannot then alias it
+    bestOut = 0;
     if (nodes_.empty() || nodes_[0].maxIndex < 0) return -1;
     auto bound = [&](const Node& n) {
         return orderDistance(x, y, std::clamp(x, n.minX, n.maxX), std::clamp(y, n.minY, n.maxY));
@@ -210,6 +210,7 @@ int NearestOrder::searchTree(double x, double y) const {
             stack[top++] = r;
         }
     }
+    bestOut = best;
     return bestIndex;
 }
 
@@ -217,9 +218,8 @@ int NearestOrder::choose(double x, double y, bool farthest) const {
     if (takenCount_ == size()) return -1;
     if (eligibleCount_ == 0) return scan(x, y, farthest, false);
     if (farthest || !std::isfinite(x) || !std::isfinite(y)) return scan(x, y, farthest, true);
-    int bestIndex = searchTree(x, y);
-    double best =
-        bestIndex >= 0 ? orderDistance(x, y, cands_[bestIndex].sx, cands_[bestIndex].sy) : 0;
+    double best = 0;
+    int bestIndex = searchTree(x, y, best);
     for (int i : odd_) {
         if (!eligible_[i]) continue;
         const double d = orderDistance(x, y, cands_[i].sx, cands_[i].sy);

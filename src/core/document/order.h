@@ -58,11 +58,12 @@ private:
     int pred(int i) const { return i == 0 ? size() - 1 : i - 1; }
     int succ(int i) const { return i + 1 == size() ? 0 : i + 1; }
     bool heldBack(int i) const;
-    int build(int lo, int hi);
+    int build(int lo, int hi, int parent);
     int leafMax(const Node& leaf) const;
     void setEligible(int i, bool on);
     int scan(double x, double y, bool farthest, bool useSkip) const;
-    int searchTree(double x, double y) const;
+    // Sets `best` to the chosen candidate's distance.
+    int searchTree(double x, double y, double& best) const;
 
     std::vector<OrderCandidate> cands_;
     std::vector<std::uint8_t> taken_;
@@ -78,7 +79,9 @@ private:
     std::vector<TreePoint> points_;  // candidates with finite start points, in tree order
     std::vector<int> pos_;           // candidate -> index in points_, -1 when not in the tree
     std::vector<Node> nodes_;
-    std::vector<int> odd_;  // candidates with a non-finite start point, searched one by one
+    std::vector<int> parent_;  // node -> its parent, -1 for the root
+    std::vector<int> leafOf_;  // index in points_ -> the leaf holding it
+    std::vector<int> odd_;     // candidates with a non-finite start point, searched one by one
 };
 
 }  // namespace pv
