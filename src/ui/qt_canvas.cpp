@@ -103,6 +103,7 @@ const QtCanvas::Target* QtCanvas::target() {
         if (user.rectCount() != 1) return nullptr;
         box &= t.mapRect(user.boundingRect());
     }
+    if (box.isEmpty()) return nullptr;  // nothing may be drawn: the painter keeps to that
     target_.image = image;
     target_.bits = image->bits();
     target_.stride = image->bytesPerLine();

@@ -4,6 +4,7 @@
 // changes and the painter's own drawing (wide and dotted pens) in between.
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QtTest>
 #include <random>
 #include <vector>
@@ -93,6 +94,31 @@ private slots:
             QVERIFY2(
                 differing == 0,
                 qPrintable(QStringLiteral("%1 bands: %2 pixels differ").arg(bands).arg(differing)));
+        }
+    }
+
+    // A painter clipped to nothing inside the image draws nothing, in bands or not, and nothing
+    // complains.
+    void emptyClipDrawsNothing() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        for (int bands : {1, 2}) {
+            QtCanvas::setBands(bands);
+            QImage image(kSize, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                painter.setClipRect(QRect(2000, 2000, 10, 10));  // wholly outside the image
+                QtCanvas canvas(painter, kSize);
+                canvas.setPen({PenStyle::Solid, 1, {255, 0, 0}});
+                const ScreenPoint pts[] = {{0, 0}, {600, 470}, {10, 400}};
+                for (int i = 0; i < 20000; ++i) canvas.polyline(pts, 3);
+                canvas.ellipse(10, 10, 300, 200);
+                canvas.fillRect(0, 0, 100, 100, {0, 0, 0});
+            }
+            QtCanvas::setBands(0);
+            QImage white(kSize, QImage::Format_RGB32);
+            white.fill(Qt::white);
+            QCOMPARE(image, white);
         }
     }
 
