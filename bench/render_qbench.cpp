@@ -183,37 +183,25 @@ int main(int argc, char** argv) {
                 pv::importState().groupCount, pv::drawing().docText.size() / 1e6);
 
     QImage image(size, QImage::Format_RGB32);
+    // One repaint of the view into the image, as the view widget makes it.
+    const auto repaint = [&] {
+        QPainter p(&image);
+        pv::ui::QtCanvas canvas(p, size);
+        app.view().paint(canvas);
+    };
     if (argc > 2 && std::string(argv[2]) == "view1") pv::ui::QtCanvas::setBands(1);
     if (argc > 2 && std::string(argv[2]).rfind("view", 0) == 0) {
-        const Stats only = timeRuns(
-            [&] {
-                QPainter p(&image);
-                pv::ui::QtCanvas canvas(p, size);
-                app.view().paint(canvas);
-            },
-            40);
+        const Stats only = timeRuns(repaint, 40);
         std::printf("view repaint 1920x1080: best %.1f ms (processor %.1f ms)\n", only.best,
                     only.cpuBest);
         return 0;
     }
-    const Stats view = timeRuns(
-        [&] {
-            QPainter p(&image);
-            pv::ui::QtCanvas canvas(p, size);
-            app.view().paint(canvas);
-        },
-        15);
+    const Stats view = timeRuns(repaint, 15);
     const QImage banded = image.copy();
     // The same on one thread: the picture must not change, and the time shows what the bands
     // gain.
     pv::ui::QtCanvas::setBands(1);
-    const Stats single = timeRuns(
-        [&] {
-            QPainter p(&image);
-            pv::ui::QtCanvas canvas(p, size);
-            app.view().paint(canvas);
-        },
-        15);
+    const Stats single = timeRuns(repaint, 15);
     long differing = 0;
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) differing += banded.pixel(x, y) != image.pixel(x, y);
