@@ -49,13 +49,38 @@ void preferLargePages(void* p, std::size_t bytes) {
 #define PLOTVANE_BULK_MAP 1
 #endif
 
-char* bulkAllocate(std::size_t bytes) {
 #if PLOTVANE_BULK_MAP
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+namespace {
+
+constexpr std::size_t kLarge = std::size_t{1} << 21;
+
+// The length of the mapping behind a block of `bytes`: whole large pages.
+std::size_t mappedLength(std::size_t bytes) {
+    return (bytes + kLarge - 1) & ~(kLarge - 1);
+}
+
+}  // namespace
+#endif
+
+char* bulkAllocate(std::size_t bytes, bool fill) {
+#if PLOTVANE_BULK_MAP
+    if (bytes == 0 || bytes > (std::size_t{1} << 46)) return nullptr;
+    // Mapped a large page longer than needed and cut to start on a large page, so that every
+    // large page of the block is a whole one.
+    const std::size_t length = mappedLength(bytes);
+    void* p = ::mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    prefault(p, bytes);
-    return static_cast<char*>(p);
+    const auto raw = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t at = (raw + kLarge - 1) & ~(std::uintptr_t{kLarge} - 1);
+    if (at > raw) ::munmap(p, at - raw);
+    if (const std::size_t tail = raw + length + kLarge - (at + length))
+        ::munmap(reinterpret_cast<void*>(at + length), tail);
+    char* block = reinterpret_cast<char*>(at);
+    if (fill) prefault(block, bytes);
+    return block;
 #else
+    (void)fill;
     return new (std::nothrow) char[bytes];
 #endif
 }
@@ -63,10 +88,32 @@ char* bulkAllocate(std::size_t bytes) {
 void bulkFree(char* block, std::size_t bytes) {
     if (!block) return;
 #if PLOTVANE_BULK_MAP
-    ::munmap(block, bytes);
+    ::munmap(block, mappedLength(bytes));
 #else
     (void)bytes;
     delete[] block;
+#endif
+}
+
+void bulkToRecords(char* block, std::size_t bytes) {
+    if (!block) return;
+#if PLOTVANE_BULK_MAP
+    const std::size_t length = mappedLength(bytes);
+    // Only the large pages the block filled are worth keeping; a page it never reached is
+    // given back.
+    const std::size_t filled = bytes & ~(kLarge - 1);
+    std::size_t kept = 0;
+    for (; kept < filled; kept += kLarge)
+        if (!detail::takeRecordRoom(block + kept)) break;
+    if (kept < length) ::munmap(block + kept, length - kept);
+#else
+    bulkFree(block, bytes);
+#endif
+}
+
+void bulkRecordsDone() {
+#if PLOTVANE_BULK_MAP
+    detail::dropRecordRoom([](char* page) { ::munmap(page, kLarge); });
 #endif
 }
 

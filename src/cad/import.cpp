@@ -3,6 +3,7 @@
 #include "cad/import.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,9 @@ namespace {
 
 enum class Format { Unknown, Dxf, Hpgl, Ai, Svg };
 
+// From this size on, the memory the reader worked in is given back at once.
+constexpr std::size_t kLargeFile = std::size_t{4} << 20;
+
 std::string lowerExtension(const std::string& path) {
     std::size_t dot = path.find_last_of('.');
     std::size_t slash = path.find_last_of('/');
@@ -59,9 +63,46 @@ std::string lowerFirst(std::string s) {
     return s;
 }
 
+// The bytes of a file, in a block of their own (bulk_memory.h): a large drawing's block is handed
+// to the records built from it once the reader is done with the bytes.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() { cad::bulkFree(block_, capacity_); }
+
+    std::string_view view() const { return {block_, size_}; }
+    bool empty() const { return size_ == 0; }
+    // Room for `n` bytes in all; false when there is no memory for them.
+    bool reserve(std::size_t n) {
+        if (n <= capacity_) return true;
+        char* grown = cad::bulkAllocate(n);
+        if (!grown) return false;
+        if (size_) std::memcpy(grown, block_, size_);
+        cad::bulkFree(block_, capacity_);
+        block_ = grown;
+        capacity_ = n;
+        return true;
+    }
+    char* end() { return block_ + size_; }
+    std::size_t room() const { return capacity_ - size_; }
+    void grew(std::size_t n) { size_ += n; }
+    // The bytes are not read again: their memory goes to the records built next.
+    void toRecords() {
+        cad::bulkToRecords(block_, capacity_);
+        block_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+private:
+    char* block_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 // Reads a regular file whole; anything else (a folder, a FIFO, a device) is refused before it
 // can block or feed endless bytes. On failure `why` says what went wrong.
-bool readWhole(const char* path, std::string& out, std::string& why) {
+bool readWhole(const char* path, FileBytes& out, std::string& why) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         why = lowerFirst(std::strerror(errno));
@@ -74,32 +115,30 @@ bool readWhole(const char* path, std::string& out, std::string& why) {
         ::close(fd);
         return false;
     }
-    out.clear();
-    // The bytes are read straight into the string, which is as large as the file says; a file
-    // that grows meanwhile is read on to its end. The room for the read that finds the end is
-    // reserved too, so that read never moves the whole text to a larger string.
+    // The bytes are read straight into a block as large as the file says, with room for the
+    // read that finds the end; a file that grows meanwhile is read on to its end.
     constexpr std::size_t kStep = std::size_t{1} << 16;
-    std::size_t have = 0;
-    if (ok && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        out.reserve(size + kStep);
-        cad::prefault(out.data(), size + kStep);
-        out.resize(size);
+    const std::size_t size = ok && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (ok && !out.reserve(size + kStep)) {
+        why = lowerFirst(std::strerror(ENOMEM));
+        ok = false;
     }
-    for (;;) {
-        if (have == out.size()) out.resize(out.size() + kStep);
-        const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+    while (ok) {
+        if (out.room() == 0 && !out.reserve((out.view().size() + kStep) * 2)) {
+            why = lowerFirst(std::strerror(ENOMEM));
+            ok = false;
+            break;
+        }
+        const ssize_t n = ::read(fd, out.end(), out.room());
         if (n > 0) {
-            have += static_cast<std::size_t>(n);
+            out.grew(static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
             why = lowerFirst(std::strerror(errno));
             ok = false;
-            break;
         }
     }
-    out.resize(have);
     ::close(fd);
     return ok;
 }
@@ -132,12 +171,13 @@ VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, 
         rep.error = "no file name";
         return nullptr;
     }
-    std::string bytes;
+    FileBytes file;
     std::string why;
-    if (!readWhole(path, bytes, why)) {
+    if (!readWhole(path, file, why)) {
         rep.error = std::string("cannot read ") + path + ": " + why;
         return nullptr;
     }
+    const std::string_view bytes = file.view();
     if (bytes.empty()) {
         rep.error = std::string(path) + ": the file is empty";
         return nullptr;
@@ -158,7 +198,15 @@ VectGroup* Plotvane_ImportVectGraphEx(const char* path, double scale, int flag, 
     options.scale = scale;
     options.flag = flag;
     options.tolerance = tolerance;
+    options.bytesDone = [&file] { file.toRecords(); };
     VectGroup* first = readBytes(format, bytes, options, rep);
+    // Room handed over and not filled goes back now, and after a large drawing so does what the
+    // reader worked in: the general allocator would keep it, and what comes next (the drawing's
+    // order, its text) fills memory of its own.
+    cad::bulkRecordsDone();
+#ifdef __GLIBC__
+    if (bytes.size() >= kLargeFile) ::malloc_trim(0);
+#endif
     if (rep.stopped) {
         // Stopped on request: a part of a drawing is no drawing.
         Plotvane_DeleteChain(first);

@@ -25,6 +25,15 @@ namespace {
 #endif
 
 #if PLOTVANE_RECORD_POOL
+constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
+
+// Large pages handed over by bulkToRecords, backed already, for whichever pool needs a chunk
+// next. Taken and given on the thread that works on drawings, as the records are.
+std::vector<char*>& spareRoom() {
+    static auto* room = new std::vector<char*>;
+    return *room;
+}
+
 // Records live in aligned chunks, so a record's chunk is found from its address. A chunk hands
 // out fresh slots in address order and reuses freed ones; once every record of a chunk is freed
 // (a whole drawing given back) it starts over in address order. Rings built afterwards therefore
@@ -73,8 +82,8 @@ private:
         std::size_t live = 0;
         bool listed = false;   // in withRoom_
     };
-    // One large page: a chunk filled at once is then taken from the system in one step.
-    static constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
+    // One large page (kChunkBytes): a chunk filled at once is then taken from the system in one
+    // step.
     static constexpr std::size_t kHeader =
         (sizeof(Chunk) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
     static constexpr std::size_t kSlots = (kChunkBytes - kHeader) / sizeof(Slot);
@@ -97,11 +106,20 @@ private:
                 return;
             }
         }
-        void* mem = std::aligned_alloc(kChunkBytes, kChunkBytes);
-        if (!mem) throw std::bad_alloc();
-        // The first chunk fills as it is used (a small drawing needs no more); a pool that
-        // needs a second one is holding a large drawing, whose chunks fill completely.
-        if (chunks_++ > 0) cad::prefault(mem, kChunkBytes);
+        void* mem = nullptr;
+        if (!spareRoom().empty()) {
+            mem = spareRoom().back();
+            spareRoom().pop_back();
+            ++chunks_;
+        } else {
+            // The first chunk fills as it is used (a small drawing needs no more); a pool that
+            // needs a second one is holding a large drawing, whose chunks fill completely.
+            // Chunks come straight from the system, aligned (the pool is built where
+            // bulkAllocate maps): one cut from the general allocator's heap would leave a gap
+            // before it that, in large pages, is memory all the same.
+            mem = cad::bulkAllocate(kChunkBytes, chunks_++ > 0);
+            if (!mem) throw std::bad_alloc();
+        }
         current_ = new (mem) Chunk{};
     }
 
@@ -326,3 +344,30 @@ VectGroup* Plotvane_CopyChain(const VectGroup* source, VectGroup* dest) {
 }
 
 std::int32_t Plotvane_GetItemType(const Vect* item) { return item ? item->type : 0; }
+
+namespace cad::detail {
+
+bool takeRecordRoom(char* page) {
+#if PLOTVANE_RECORD_POOL
+    try {
+        spareRoom().push_back(page);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+#else
+    (void)page;
+    return false;
+#endif
+}
+
+void dropRecordRoom(void (*free)(char* page)) {
+#if PLOTVANE_RECORD_POOL
+    for (char* page : spareRoom()) free(page);
+    spareRoom().clear();
+#else
+    (void)free;
+#endif
+}
+
+}  // namespace cad::detail

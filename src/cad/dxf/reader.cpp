@@ -168,6 +168,8 @@ public:
 
     // The pass over the tags, then the drawing built from what it collected.
     void readTags();
+    // The bytes are read no more: the caller's bytesDone is told (once).
+    void bytesDone(const ReadOptions& options);
     VectGroup* build();
     // The pass over the tags with the model space from byte `mid` on (where an entity's "0" tag
     // starts) read on a second thread at the same time. False when the file turns out not to
@@ -210,6 +212,8 @@ private:
     double tolerance_;
     int tagCount_ = 0;
     bool sawEof_ = false;
+    bool bytesGone_ = false;
+    std::string brokenAt_;  // where the tags broke off, kept when the bytes go
 
     std::vector<Entity> model_;
     std::vector<Block> blocks_;
@@ -1028,6 +1032,13 @@ void Reader::adopt(Reader& tail) {
     sawEof_ = tail.sawEof_;
 }
 
+void Reader::bytesDone(const ReadOptions& options) {
+    if (bytesGone_ || !options.bytesDone) return;
+    if (tags_.broken()) brokenAt_ = tags_.where();
+    bytesGone_ = true;
+    options.bytesDone();
+}
+
 VectGroup* Reader::build() {
     if (tagCount_ == 0) {
         report_.error = tags_.broken() ? "not a DXF file (no group code at line 1)"
@@ -1054,8 +1065,8 @@ VectGroup* Reader::build() {
         if (!sawSection_ && modelRead_ == 0)
             report_.error = "not a DXF file (no SECTION at line 1)";
         else if (tags_.broken())
-            report_.error =
-                "the file is damaged at " + tags_.where() + " before any drawing entity";
+            report_.error = "the file is damaged at " + (bytesGone_ ? brokenAt_ : tags_.where()) +
+                            " before any drawing entity";
         else if (!sawEof_ && modelRead_ == 0)
             report_.error = "the file is cut off before any drawing entity";
         else if (modelRead_ == 0)
@@ -1074,6 +1085,7 @@ VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportRep
         Reader reader(bytes, options, trial);
         if (reader.readInTwo(mid, options)) {
             ++detail::dxfTwoThreadReads;
+            reader.bytesDone(options);
             VectGroup* first = reader.build();
             report = std::move(trial);
             return first;
@@ -1087,6 +1099,7 @@ VectGroup* readDxf(std::string_view bytes, const ReadOptions& options, ImportRep
     Reader reader(bytes, options, report);
     reader.readTags();
     if (report.stopped) return nullptr;  // a part of a drawing is no drawing
+    reader.bytesDone(options);
     return reader.build();
 }
 

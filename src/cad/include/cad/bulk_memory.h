@@ -20,7 +20,23 @@ void preferLargePages(void* p, std::size_t bytes);
 // the memory back at once, where a freed block of the general allocator stays with the program.
 // Null when the system has none. (The sanitizer builds use the general allocator, which they
 // watch.)
-char* bulkAllocate(std::size_t bytes);
+// A block starts on a large page. Without `fill` it is backed page by page as it is touched.
+char* bulkAllocate(std::size_t bytes, bool fill = true);
 void bulkFree(char* block, std::size_t bytes);
+
+// Frees a block of bulkAllocate by handing its memory, which is backed already, to the records
+// made next (records.h); what they cannot take is given back. Records then fill memory the
+// program has in hand instead of asking the system for more. What they have not used by the
+// next bulkRecordsDone() goes back to the system then.
+void bulkToRecords(char* block, std::size_t bytes);
+void bulkRecordsDone();
+
+namespace detail {
+// Takes the large page at `page` (aligned, backed, no longer used by anyone) as room for
+// records; false when the records keep no such room (the sanitizer builds).
+bool takeRecordRoom(char* page);
+// The pages taken and not used since, each given back with `free`.
+void dropRecordRoom(void (*free)(char* page));
+}  // namespace detail
 
 }  // namespace cad

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ struct ReadOptions {
     double scale = 1016;      // the program passes 1016
     int flag = 1;             // the program passes 1
     double tolerance = 1e-6;  // greatest allowed distance when a curve is approximated
+    // Called at most once, by a reader that is done with the bytes before it builds the items;
+    // the bytes may be freed then. (The DXF reader calls it.)
+    std::function<void()> bytesDone;
 };
 
 // Each returns the first group of the ring, or null when the bytes yield no item.
