@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -185,8 +186,8 @@ void setEllipse(Vect& v, const Vect& item, const Box& box) {
 
 // ---- DXF ----
 
-// Order candidate of a library item; extends the extents as the item's box says.
-OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
+// Order candidate of a library item. It reads only the item and the ends of its Segs.
+OrderCandidate dxfCandidate(const Vect& item) {
     OrderCandidate c;
     const Box box = boxOf(item);
     switch (Plotvane_GetItemType(&item)) {
@@ -195,15 +196,11 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
             if (item.segs) {
                 const Seg* last = lastMember(item.segs);
                 c = {item.segs->startX, item.segs->startY, last->endX, last->endY};
-                forEachMember(item.segs, [&](const Seg& s) {
-                    ext.extend(s.startX, s.endX, s.startY, s.endY);
-                });
             }
             break;
         case VECT_CIRC: {
             const double y = box.bottom + box.height() * 0.5;
             c = {box.left, y, box.left, y};
-            ext.extend(box.left, box.right, box.bottom, box.top);
             break;
         }
         case VECT_ELLIPTIC: {
@@ -215,7 +212,6 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
                 const double e = s + sweep;
                 c = {x0 + r * std::cos(s), y0 - r * std::sin(s), x0 + r * std::cos(e),
                      y0 - r * std::sin(e)};
-                ext.extend(box.left, box.right, box.bottom, box.top);
                 break;
             }
             const double a = box.width() / 2;
@@ -243,13 +239,38 @@ OrderCandidate dxfCandidate(const Vect& item, Extents& ext) {
                 const Point q = ellipsePoint(x0, y0, a, b, rot, t1);
                 c = {p.x, p.y, q.x, q.y};
             }
-            ext.extend(box.left, box.right, y0 - a, y0 + a);
             break;
         }
         default:
             break;
     }
     return c;
+}
+
+// Extends the extents as a library item's Segs or box say.
+void extendByDxfItem(const Vect& item, Extents& ext) {
+    const Box box = boxOf(item);
+    switch (Plotvane_GetItemType(&item)) {
+        case VECT_LINE:
+        case VECT_BEZIER:
+            forEachMember(item.segs,
+                          [&](const Seg& s) { ext.extend(s.startX, s.endX, s.startY, s.endY); });
+            break;
+        case VECT_CIRC:
+            ext.extend(box.left, box.right, box.bottom, box.top);
+            break;
+        case VECT_ELLIPTIC:
+            if (isSquare(box)) {
+                ext.extend(box.left, box.right, box.bottom, box.top);
+            } else {
+                const double a = box.width() / 2;
+                const double y0 = box.bottom + box.height() / 2;
+                ext.extend(box.left, box.right, y0 - a, y0 + a);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 // Fills `v` with a DXF library item converted into the program's codes.
@@ -316,11 +337,14 @@ bool dxfPlaceable(const Vect& item) {
     }
 }
 
-// The nearest-neighbour order of the layers of a DXF or SVG import. Working it out only reads the
-// library's items (and widens the drawing's extents), so for a large drawing it runs on a second
-// thread, layer after layer, while the importing thread places the figures already chosen; the
-// choices are handed over in batches. The choices are the same either way: each layer starts
-// where the one before it ended, as the placing does.
+// The nearest-neighbour order of the layers of a DXF or SVG import. Working it out reads the
+// library's items and numbers them in pathFlag, which nothing else reads meanwhile (the importing
+// thread widens the extents from the same items), so for a large drawing it runs beside the
+// importing thread, which places the figures already chosen; the choices are handed over in
+// batches. Two threads share it: one gathers a layer's candidates and builds their search tree
+// while the other chooses in the layer before (only the choosing depends on where the layer
+// before ended). The choices are the same either way: each layer starts where the one before it
+// ended, as the placing does.
 class LayerOrders {
 public:
     struct Step {
@@ -328,8 +352,8 @@ public:
         OrderCandidate c;
     };
 
-    LayerOrders(VectGroup* groups, const ImportState& st, Extents& ext)
-        : ext_(ext), x_(st.orderX), y_(st.orderY), passes_(st.orderPasses) {
+    explicit LayerOrders(VectGroup* groups, const ImportState& st)
+        : x_(st.orderX), y_(st.orderY), passes_(st.orderPasses) {
         std::size_t count = 0;
         forEachMember(groups, [&](VectGroup& g) {
             layers_.emplace_back();
@@ -340,24 +364,37 @@ public:
             }
         });
         if (count < detail::orderHelperItems) return;
-        // Set before the helper starts: the helper reads it too.
+        // Set before the helpers start: they read it too.
         threaded_ = true;
         try {
-            helper_ = std::thread([this] {
+            chooser_ = std::thread([this] {
                 for (std::size_t k = 0; k < layers_.size(); ++k)
-                    if (!work(k)) return;
+                    if (!choose(k)) return;
+            });
+            preparer_ = std::thread([this] {
+                for (std::size_t k = 0; k < layers_.size(); ++k)
+                    if (!prepare(k, true)) return;
             });
         } catch (const std::system_error&) {
-            // No second thread: each layer is ordered when it is placed.
-            threaded_ = false;
+            if (!chooser_.joinable()) {
+                // No second thread: each layer is ordered when it is placed.
+                threaded_ = false;
+                return;
+            }
+            // No third: the chooser prepares each layer itself.
+            std::lock_guard<std::mutex> lock(m_);
+            alone_ = true;
+            ready_.notify_all();
         }
     }
     ~LayerOrders() {
         {
             std::lock_guard<std::mutex> lock(m_);
             stop_ = true;
+            ready_.notify_all();
         }
-        if (helper_.joinable()) helper_.join();
+        if (preparer_.joinable()) preparer_.join();
+        if (chooser_.joinable()) chooser_.join();
     }
     LayerOrders(const LayerOrders&) = delete;
     LayerOrders& operator=(const LayerOrders&) = delete;
@@ -366,7 +403,10 @@ public:
     std::vector<Vect*>& items(std::size_t k) {
         Layer& l = layers_[k];
         if (!threaded_) {
-            if (!l.published) work(k);
+            if (!l.published) {
+                prepare(k, false);
+                choose(k);
+            }
             return l.items;
         }
         std::unique_lock<std::mutex> lock(m_);
@@ -399,41 +439,86 @@ private:
     struct Layer {
         VectGroup* group = nullptr;
         std::vector<Vect*> items;
+        std::unique_ptr<NearestOrder> order;  // from preparing to the end of choosing
         std::vector<Step> steps;
         std::size_t ready = 0;  // choices handed over
         std::size_t seen = 0;   // of those, known to the placing thread
         bool published = false, done = false;
     };
 
-    // Orders layer k; false when asked to stop or when it failed.
-    bool work(std::size_t k) {
-        const bool threaded = threaded_;
+    // Runs `body`; false when asked to stop or when it failed (the failure is kept for the
+    // placing thread, or thrown on when there are no helpers).
+    template <class F>
+    bool guarded(F&& body) {
+        if (!threaded_) {
+            body();
+            return true;
+        }
         try {
+            return body();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_);
+            if (!error_) error_ = std::current_exception();
+            ready_.notify_all();
+            return false;
+        }
+    }
+
+    // Gathers the candidates of layer k and builds their tree; the items are then published.
+    // On the preparing thread (`waitTurn`) a layer is prepared at most one ahead of the one being
+    // chosen in, so that only two trees are held at a time.
+    bool prepare(std::size_t k, bool waitTurn) {
+        return guarded([&] {
+            if (threaded_ && waitTurn) {
+                std::unique_lock<std::mutex> lock(m_);
+                ready_.wait(lock, [&] { return stop_ || k <= choosing_ + 1; });
+                if (stop_) return false;
+            }
             Layer& l = layers_[k];
             std::vector<Vect*> items;
             std::vector<OrderCandidate> cands;
-            const auto count = static_cast<std::size_t>(Plotvane_ItemGetListNum(l.group->vects));
-            items.reserve(count);
-            cands.reserve(count);
             forEachMember(l.group->vects, [&](Vect& item) {
                 items.push_back(&item);
                 item.pathFlag = static_cast<std::int32_t>(items.size());
-                cands.push_back(dxfCandidate(item, ext_));
+                cands.push_back(dxfCandidate(item));
             });
-            NearestOrder order(std::move(cands));
-            std::vector<Step> steps(static_cast<std::size_t>(order.size()));
-            if (threaded) {
+            auto order = std::make_unique<NearestOrder>(std::move(cands));
+            std::vector<Step> steps(static_cast<std::size_t>(order->size()));
+            if (threaded_) {
                 std::lock_guard<std::mutex> lock(m_);
                 if (stop_) return false;
                 l.items = std::move(items);
+                l.order = std::move(order);
                 l.steps = std::move(steps);
                 l.published = true;
                 ready_.notify_all();
             } else {
                 l.items = std::move(items);
+                l.order = std::move(order);
                 l.steps = std::move(steps);
                 l.published = true;
             }
+            return true;
+        });
+    }
+
+    // Chooses the figures of layer k one after another, from where the layer before ended.
+    bool choose(std::size_t k) {
+        return guarded([&] {
+            Layer& l = layers_[k];
+            if (threaded_) {
+                std::unique_lock<std::mutex> lock(m_);
+                choosing_ = k;
+                ready_.notify_all();
+                ready_.wait(lock, [&] { return stop_ || alone_ || l.published || error_; });
+                if (stop_ || error_) return false;
+                if (!l.published) {
+                    // No preparing thread: prepared here.
+                    lock.unlock();
+                    if (!prepare(k, false)) return false;
+                }
+            }
+            NearestOrder& order = *l.order;
             std::size_t n = 0;
             for (int pass = 0; pass < order.size(); ++pass) {
                 const int i = order.choose(x_, y_, passes_ == 0);
@@ -444,42 +529,41 @@ private:
                 y_ = c.ey;
                 order.take(i);
                 ++passes_;
-                if (threaded && n % kBatch == 0) {
+                if (threaded_ && n % kBatch == 0) {
                     std::lock_guard<std::mutex> lock(m_);
                     if (stop_) return false;
                     l.ready = n;
                     ready_.notify_all();
                 }
             }
-            if (threaded) {
+            // The tree is not needed any more; the placing thread keeps the choices.
+            std::unique_ptr<NearestOrder> spent;
+            if (threaded_) {
                 std::lock_guard<std::mutex> lock(m_);
+                spent = std::move(l.order);
                 l.ready = n;
                 l.done = true;
                 ready_.notify_all();
             } else {
+                spent = std::move(l.order);
                 l.ready = n;
                 l.done = true;
             }
             return true;
-        } catch (...) {
-            if (!threaded) throw;
-            std::lock_guard<std::mutex> lock(m_);
-            error_ = std::current_exception();
-            ready_.notify_all();
-            return false;
-        }
+        });
     }
 
-    Extents& ext_;
     double x_, y_;  // end of the last choice
     int passes_;
-    std::vector<Layer> layers_;  // sized before the helper starts
+    std::vector<Layer> layers_;  // sized before the helpers start
     std::mutex m_;
     std::condition_variable ready_;
     bool stop_ = false;
+    bool alone_ = false;        // the chooser runs without a preparer
+    std::size_t choosing_ = 0;  // layer the chooser is at
     std::exception_ptr error_;
-    bool threaded_ = false;  // the layers are ordered by helper_
-    std::thread helper_;
+    bool threaded_ = false;  // the layers are ordered by the helpers
+    std::thread chooser_, preparer_;
 };
 
 void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGroup,
@@ -797,8 +881,10 @@ bool inRange(double v) {
 
 // True when every number the import reads from `items` is within range once scaled. Checked
 // before anything changes, so a drawing that would overflow leaves the current one as it was.
+// With `ext` (a DXF or SVG drawing) the same walk widens the extents by every item, in the
+// ring's order.
 template <class Scale>
-bool itemsInRange(VectGroup* items, bool dxf, Scale scale) {
+bool itemsInRange(VectGroup* items, bool dxf, Scale scale, Extents* ext = nullptr) {
     bool ok = true;
     forEachMember(items, [&](VectGroup& g) {
         forEachMember(g.vects, [&](const Vect& item) {
@@ -815,6 +901,7 @@ bool itemsInRange(VectGroup* items, bool dxf, Scale scale) {
                 ok = ok && inRange(scale(s.startX)) && inRange(scale(s.startY)) &&
                      inRange(scale(s.endX)) && inRange(scale(s.endY));
             });
+            if (ok && ext) extendByDxfItem(item, *ext);
         });
     });
     return ok;
@@ -897,11 +984,19 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     // SVG drawings are placed as DXF layers are: ordered by nearest neighbour, groups numbered.
     const bool dxf = kind == ImportKind::Dxf || kind == ImportKind::Svg;
     const double plotUnit = settings().plotUnit;
-    const bool inRangeOk =
-        kind == ImportKind::Plt
-            ? itemsInRange(items, false, [&](double v) { return v / plotUnit; })
-            : itemsInRange(items, dxf, [&](double v) { return dxf ? v : v * 25.4 / 72; });
+    // The order is worked out from the start: it only reads the items, and the check below
+    // takes a while on a large drawing.
+    std::optional<LayerOrders> orders;
+    if (dxf) orders.emplace(items, st);
+    // A DXF or SVG drawing widens the extents as it is checked (they start afresh after a pvn).
+    Extents extents = dr.sourceKind == "pvn" ? Extents{} : dr.extents;
+    const bool inRangeOk = kind == ImportKind::Plt
+                               ? itemsInRange(items, false, [&](double v) { return v / plotUnit; })
+                               : itemsInRange(
+                                     items, dxf, [&](double v) { return dxf ? v : v * 25.4 / 72; },
+                                     dxf ? &extents : nullptr);
     if (!inRangeOk) {
+        orders.reset();
         Plotvane_DeleteChain(items);
         ui.messageBox(outOfRangeMessage(), Buttons::Ok);
         ui.setStatus(0, say("就绪", "Ready"));
@@ -913,6 +1008,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         dr.extents.reset();
         st.placeX = st.placeY = 0;
     }
+    if (dxf) dr.extents = extents;
     dr.sourceKind = kindName(kind);
     bool intoCurrent = false;
     if (st.groupCount == 0) {
@@ -923,8 +1019,6 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = items;
 
-    std::optional<LayerOrders> orders;
-    if (dxf) orders.emplace(items, st, dr.extents);
     std::size_t layer = 0;
     forEachMember(items, [&](VectGroup& libGroup) {
         VectGroup* g = doc.importGroups;

@@ -402,6 +402,16 @@ TEST_F(ImportTest, NumbersOutOfRangeLeaveTheDrawingAsItWas) {
          [] {
              return libGroups({{libPath({{0, 0}, {1e308, 0}}, VECT_BEZIER)}});
          }},
+        {"a large DXF drawing, ordered while it is checked, with NaN in its last layer",
+         ImportKind::Dxf, 1016,
+         [=] {
+             std::vector<std::vector<Vect*>> layers(3);
+             for (int i = 0; i < 9000; ++i)
+                 layers[i % 3].push_back(
+                     libPath({{i % 97 * 1.0, i / 97 * 1.0}, {i % 89 * 1.0, 0}}));
+             layers[2].push_back(libPath({{0, 0}, {nan, 1}}));
+             return libGroups({layers[0], layers[1], layers[2]});
+         }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
