@@ -85,6 +85,8 @@ int cmdConvert(Context& ctx) {
     CliUi ui(ctx.err);
     Session session(ui);
     if (int rc = loadInputs(session, inputs)) return rc;
+    // The text's order as the import left the drawing; reordering changes it.
+    const CDezavaduvuDoc::TextOrder order = session.viewDoc.takeTextOrder();
     if (optimise) {
         const OptimiseResult r = optimiseOrder(session.viewDoc);
         char line[96];
@@ -108,10 +110,13 @@ int cmdConvert(Context& ctx) {
         output,
         [&](const BytesPut& put) {
             bool refused = false;
-            const bool ok = writePvnPieces(session.viewDoc, [&](std::string_view piece) {
-                refused = !put(piece);
-                return !refused;
-            });
+            const bool ok = writePvnPieces(
+                session.viewDoc,
+                [&](std::string_view piece) {
+                    refused = !put(piece);
+                    return !refused;
+                },
+                optimise ? nullptr : &order);
             outOfRange = !ok && !refused;
             return ok;
         },

@@ -1,7 +1,9 @@
 // The document: owner of the drawing model's roots and of the last generated outputs.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cad/records.h"
@@ -33,6 +35,26 @@ public:
     // text with writePvnText when it wants it). An import adding to the drawing after it would
     // miss the earlier figures. Cleared by the next import, whatever its outcome.
     bool finalImport = false;
+
+    // The figures of `groups` in the text's order, as a final import (above) leaves them: that
+    // import walks them in this order anyway, and the text is written from it without a walk of
+    // its own. Cleared by every import; valid only until the drawing changes, so the caller
+    // takes it at once (takeTextOrder) or not at all.
+    struct TextOrder {
+        struct Head {
+            std::size_t before;  // index of the figure the group's header goes in front of
+            int number;
+        };
+        std::vector<const Vect*> figures;
+        std::vector<Head> heads;
+        bool known = false;
+    };
+    TextOrder takeTextOrder() {
+        TextOrder order = std::move(textOrder);
+        textOrder = TextOrder{};
+        return order;
+    }
+    TextOrder textOrder;
 
     // Last generated outputs.
     std::string basicText, binText, csvText;

@@ -763,14 +763,14 @@ bool apart(Point p, Point q) {
 }
 
 // Puts a jump from `prev` in front of figure `f` of group `g` when `f` starts elsewhere, and
-// moves `prev` to the end of `f`. Figures the text does not hold are passed over, as the reader
-// passes them over.
-void jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
+// moves `prev` to the end of `f`; returns the jump put in, if any. Figures the text does not
+// hold are passed over, as the reader passes them over.
+Vect* jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
     switch (f.type) {
         case VECT_LINE:
             if (f.pathFlag == PATH_EMPTY) {
                 if (f.segs) prev = {f.segs->endX, f.segs->endY};
-                return;
+                return nullptr;
             }
             break;
         case VECT_BEZIER:
@@ -780,7 +780,7 @@ void jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
         case VECT_EARC:
             break;
         default:
-            return;
+            return nullptr;
     }
     const Point start = figureStart(f);
     if (apart(prev, start)) {
@@ -794,29 +794,39 @@ void jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
         jump->segs->endY = start.y;
         Plotvane_ItemInsertBefore(&f, jump);
         if (g.vects == &f) g.vects = jump;
+        prev = figureEnd(f);
+        return jump;
     }
     prev = figureEnd(f);
+    return nullptr;
 }
 
 // The walk of jumpToEveryStart; `visit` is done on each figure of the drawing before its start is
-// looked at.
+// looked at. With `order` the walk also notes the figures, jumps included, in the text's order.
 template <class F>
-void walkForJumps(CDezavaduvuDoc& doc, F&& visit) {
+void walkForJumps(CDezavaduvuDoc& doc, F&& visit, CDezavaduvuDoc::TextOrder* order = nullptr) {
     if (!doc.groups) return;
     Point prev{0, 0};
     VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
+    int number = 0;
     forEachMember(first, [&](VectGroup& g) {
+        if (order) order->heads.push_back({order->figures.size(), number++});
         if (!g.vects) return;
         // The members as they were: a jump put in front of the first lands at the ring's end.
         Vect* const last = lastMember(g.vects);
         for (Vect* p = g.vects; p;) {
             Vect* next = p->next;
             visit(*p);
-            jumpIfNotAtStart(g, *p, prev);
+            Vect* jump = jumpIfNotAtStart(g, *p, prev);
+            if (order) {
+                if (jump) order->figures.push_back(jump);
+                order->figures.push_back(p);
+            }
             if (p == last) break;
             p = next;
         }
     });
+    if (order) order->known = true;
 }
 
 // With `move` the import figures are moved over instead of copied, and importGroups ends empty.
@@ -865,7 +875,7 @@ void convertToDocument(CDezavaduvuDoc& doc, bool move) {
     if (move) {
         Plotvane_DeleteChain(doc.importGroups);
         doc.importGroups = Plotvane_NewVectGroup();
-        walkForJumps(doc, [&](Vect& f) { convertInPlace(f, zx, zy); });
+        walkForJumps(doc, [&](Vect& f) { convertInPlace(f, zx, zy); }, &doc.textOrder);
         return;
     }
     jumpToEveryStart(doc);
@@ -968,6 +978,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
                  const cad::ImportReport& report, Ui& ui) {
     const bool final = doc.finalImport;
     doc.finalImport = false;
+    doc.textOrder = CDezavaduvuDoc::TextOrder{};
     if (!items) {
         // The file is read before anything is reset, so a file that yields nothing leaves the
         // drawing as it was.

@@ -23,7 +23,10 @@ bool writePvnText(const CDezavaduvuDoc& doc, std::string& text);
 // The same text handed to `put` piece by piece, in order (a large drawing's pieces are made on
 // two threads); the drawing is only read. False when a number is not finite or `put` refused a
 // piece; what was handed on before then is not a whole text and must be thrown away.
-bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::string_view)>& put);
+// `order`, when known, is the drawing's figures in the text's order (CDezavaduvuDoc::TextOrder),
+// taken from the import that just left the drawing as it is.
+bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::string_view)>& put,
+                    const CDezavaduvuDoc::TextOrder* order = nullptr);
 
 // Reads a pvn text into `doc` (rebuilding importGroups and groups, the extents, zeroX/zeroY and
 // the four motion texts). On failure tells the user through `ui`, empties the document text,

@@ -222,17 +222,11 @@ void writeFigure(Out& o, const Vect& v) {
 
 // The figures of a drawing in the text's order, each with the groups whose header goes in
 // front of it, so that the text can be made in pieces, each piece on its own.
-struct Flat {
-    struct Head {
-        std::size_t before;  // index of the figure the header goes in front of
-        int number;
-    };
-    std::vector<const Vect*> figures;
-    std::vector<Head> heads;
-};
+using Flat = CDezavaduvuDoc::TextOrder;
 
 Flat flatten(const CDezavaduvuDoc& doc) {
     Flat f;
+    f.known = true;
     // Groups are walked from the one after the cursor: the cursor rests on the last group read
     // or the first group imported, and both orders have to come out as they went in.
     if (!doc.groups) return f;
@@ -268,6 +262,10 @@ void writePiece(Out& o, const Flat& f, std::size_t begin, std::size_t end) {
                                  [](const Flat::Head& h, std::size_t i) { return h.before < i; });
     const bool last = end == f.figures.size();
     for (std::size_t i = begin; i < end; ++i) {
+        // The figures lie in memory in the order they were read, not in this one: the next ones
+        // are fetched ahead, and then their first Seg.
+        if (i + 8 < end) __builtin_prefetch(f.figures[i + 8]);
+        if (i + 4 < end) __builtin_prefetch(f.figures[i + 4]->segs);
         for (; head != f.heads.end() && head->before == i; ++head) {
             o.raw("\r\n[COVERAGE]\r\n NUM ");
             o.integer(head->number);
@@ -285,8 +283,11 @@ constexpr std::size_t kPieceFigures = 8192;
 
 }  // namespace
 
-bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::string_view)>& put) {
-    const Flat f = flatten(doc);
+bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::string_view)>& put,
+                    const CDezavaduvuDoc::TextOrder* order) {
+    Flat walked;
+    if (!order || !order->known) walked = flatten(doc);
+    const Flat& f = order && order->known ? *order : walked;
     const std::size_t n = f.figures.size();
     const std::size_t count = std::max<std::size_t>(1, (n + kPieceFigures - 1) / kPieceFigures);
     struct Piece {

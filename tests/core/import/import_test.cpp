@@ -749,8 +749,22 @@ TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
                 FakeUi ui;
                 FakeReader r{items};
                 ASSERT_TRUE(importFile(doc, kind, "a", ui, r.reader()));
+                const CDezavaduvuDoc::TextOrder order = doc.takeTextOrder();
+                EXPECT_EQ(order.known, final);
                 fields[threaded] = recordFields(doc.groups);
                 ASSERT_TRUE(writePvnText(doc, text[threaded]));
+                // A final import hands on the text's order: the text from it is the same.
+                if (final) {
+                    std::string fromOrder;
+                    ASSERT_TRUE(writePvnPieces(
+                        doc,
+                        [&](std::string_view piece) {
+                            fromOrder += piece;
+                            return true;
+                        },
+                        &order));
+                    EXPECT_EQ(fromOrder, text[threaded]);
+                }
                 for (const auto& m : ui.messages) messages[threaded].push_back(m.text);
                 const ImportState& st = importState();
                 state[threaded] = {st.orderX, st.orderY, double(st.orderPasses), st.placeX,
