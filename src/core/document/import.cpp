@@ -82,6 +82,8 @@ bool isFullEllipse(const Vect& item) {
            truncatesTo(libDegrees(item.segs->endAngle), -360);
 }
 
+void convertInPlace(Vect& f, double zx, double zy);
+
 // Places figures into one group of importGroups: the group's first Vect is used by the first
 // figure, every later figure gets a new Vect inserted after the cursor.
 class GroupBuilder {
@@ -119,13 +121,32 @@ public:
         s->startY = py;
         s->endX = sx;
         s->endY = sy;
+        placed(*v);
+    }
+
+    // Figures are converted for the document (centred on (zx, zy)) as they are placed, instead
+    // of all at once afterwards (convertToDocument).
+    void convertAsPlaced(double zx, double zy) {
+        convert_ = true;
+        zx_ = zx;
+        zy_ = zy;
+    }
+    // Figure `v`, taken from this builder, is filled.
+    void placed(Vect& v) {
+        if (convert_) convertInPlace(v, zx_, zy_);
     }
 
     // Leaves the cursor on the group's first figure.
-    void finish() { group_->vects = group_->vects->next ? group_->vects->next : group_->vects; }
+    void finish() {
+        // A group nothing was placed in keeps its first, empty Vect, which is converted too.
+        if (importState().figureCount == 0) placed(*group_->vects);
+        group_->vects = group_->vects->next ? group_->vects->next : group_->vects;
+    }
 
 private:
     VectGroup* group_;
+    bool convert_ = false;
+    double zx_ = 0, zy_ = 0;
 };
 
 // Copies the library Segs into `v`'s Seg ring (its first Seg is already there), passing each pair
@@ -584,6 +605,7 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
             Vect* v = builder.take(isNew);
             if (isNew) v->segs->number = ++running;
             convertDxfItem(*v, item);
+            builder.placed(*v);
         } else {
             ui.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
         }
@@ -829,14 +851,20 @@ void walkForJumps(CDezavaduvuDoc& doc, F&& visit, CDezavaduvuDoc::TextOrder* ord
     if (order) order->known = true;
 }
 
-// With `move` the import figures are moved over instead of copied, and importGroups ends empty.
-void convertToDocument(CDezavaduvuDoc& doc, bool move) {
+// The drawing's centre, from its extents.
+Point zeroOf(const Extents& e) {
+    return {e.minX + (e.maxX - e.minX) * 0.5, e.minY + (e.maxY - e.minY) * 0.5};
+}
+
+// With `move` the import figures are moved over instead of copied, and importGroups ends empty;
+// `converted` says that they were converted as they were placed.
+void convertToDocument(CDezavaduvuDoc& doc, bool move, bool converted) {
     DrawingState& dr = drawing();
     Plotvane_DeleteChain(doc.groups);
     doc.groups = Plotvane_NewVectGroup();
-    const Extents& e = dr.extents;
-    dr.zeroX = e.minX + (e.maxX - e.minX) * 0.5;
-    dr.zeroY = e.minY + (e.maxY - e.minY) * 0.5;
+    const Point zero = zeroOf(dr.extents);
+    dr.zeroX = zero.x;
+    dr.zeroY = zero.y;
     const double zx = dr.zeroX, zy = dr.zeroY;
 
     VectGroup* first = doc.groups;
@@ -875,7 +903,12 @@ void convertToDocument(CDezavaduvuDoc& doc, bool move) {
     if (move) {
         Plotvane_DeleteChain(doc.importGroups);
         doc.importGroups = Plotvane_NewVectGroup();
-        walkForJumps(doc, [&](Vect& f) { convertInPlace(f, zx, zy); }, &doc.textOrder);
+        walkForJumps(
+            doc,
+            [&](Vect& f) {
+                if (!converted) convertInPlace(f, zx, zy);
+            },
+            &doc.textOrder);
         return;
     }
     jumpToEveryStart(doc);
@@ -1022,6 +1055,11 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     if (dxf) dr.extents = extents;
     dr.sourceKind = kindName(kind);
     bool intoCurrent = false;
+    // The last import of a DXF or SVG drawing that starts the drawing afresh knows the extents,
+    // and so the centre, before it places anything: its figures are converted as they are
+    // placed, while they are at hand.
+    const bool convertAsPlaced = final && dxf && st.groupCount == 0;
+    const Point zero = zeroOf(dr.extents);
     if (st.groupCount == 0) {
         doc.resetGroups();
         doc.importGroups->number = dxf ? ++st.groupNumber : 0;
@@ -1041,6 +1079,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         }
         intoCurrent = false;
         GroupBuilder builder(g);
+        if (convertAsPlaced) builder.convertAsPlaced(zero.x, zero.y);
         switch (kind) {
             case ImportKind::Dxf:
             case ImportKind::Svg:
@@ -1065,7 +1104,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     // already) is not read again: it goes before the drawing is built.
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = nullptr;
-    convertToDocument(doc, final);
+    convertToDocument(doc, final, convertAsPlaced);
     // Every number was checked on the way in, so the text can always be written; should it fail
     // all the same, the document keeps no text that belongs to another drawing. A last import
     // leaves the text to its caller.

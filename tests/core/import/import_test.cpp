@@ -628,8 +628,9 @@ std::vector<double> recordFields(VectGroup* groups) {
 }
 
 // An import that is the last (the command line's last input) moves its figures instead of
-// copying them and leaves the text to its caller; the drawing comes out exactly the same, for
-// every kind of figure, a bare item and a chain of Bezier points included.
+// copying them and leaves the text to its caller (a DXF or SVG drawing converts them as it
+// places them); the drawing comes out exactly the same, for every kind of figure, a bare item,
+// a chain of Bezier points and an empty layer included.
 TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
     auto items = [] {
         Vect* bare = libOfType(VECT_LINE);
@@ -637,9 +638,10 @@ TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
             {{libPath({{0, 0}, {10, 5}, {20, 0}}), libCircle(30, 30, 4), libArc(-10, 5, 3, 30, 200),
               libEllipse(5, -20, 6, 2, 30), libEarc(40, -5, 8, 3, 10, 20, 250),
               libPath({{50, 0}, {51, 1}, {52, 1}, {53, 0}}, VECT_BEZIER), bare},
+             {},
              {libPath({{7, 7}, {8, 9}}), libCircle(-30, -30, 1)}});
     };
-    for (ImportKind kind : {ImportKind::Dxf, ImportKind::Plt, ImportKind::Ai}) {
+    for (ImportKind kind : {ImportKind::Dxf, ImportKind::Svg, ImportKind::Plt, ImportKind::Ai}) {
         SCOPED_TRACE(static_cast<int>(kind));
         FakeUi ui;
         std::vector<double> copied, moved;
