@@ -83,6 +83,7 @@ bool isFullEllipse(const Vect& item) {
 }
 
 void convertInPlace(Vect& f, double zx, double zy);
+Vect* jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev, bool moveHead = true);
 
 // Places figures into one group of importGroups: the group's first Vect is used by the first
 // figure, every later figure gets a new Vect inserted after the cursor.
@@ -125,15 +126,28 @@ public:
     }
 
     // Figures are converted for the document (centred on (zx, zy)) as they are placed, instead
-    // of all at once afterwards (convertToDocument).
-    void convertAsPlaced(double zx, double zy) {
+    // of all at once afterwards (convertToDocument), and the jumps the text needs go in as they
+    // are placed too: the groups are placed in the text's order, each figure after the one
+    // before. `prev` is where the text's walk stands (the end of the figure before), `order`
+    // collects the figures in the text's order.
+    void convertAsPlaced(double zx, double zy, Point& prev, CDezavaduvuDoc::TextOrder& order,
+                         int number) {
         convert_ = true;
         zx_ = zx;
         zy_ = zy;
+        prev_ = &prev;
+        order_ = &order;
+        order.heads.push_back({order.figures.size(), number});
     }
     // Figure `v`, taken from this builder, is filled.
     void placed(Vect& v) {
-        if (convert_) convertInPlace(v, zx_, zy_);
+        if (!convert_) return;
+        convertInPlace(v, zx_, zy_);
+        // The cursor stays on `v`: a jump goes in front of it in the ring, and a jump in front
+        // of the group's first figure becomes the group's first when the group is finished.
+        if (Vect* jump = jumpIfNotAtStart(*group_, v, *prev_, false))
+            order_->figures.push_back(jump);
+        order_->figures.push_back(&v);
     }
 
     // Leaves the cursor on the group's first figure.
@@ -147,6 +161,8 @@ private:
     VectGroup* group_;
     bool convert_ = false;
     double zx_ = 0, zy_ = 0;
+    Point* prev_ = nullptr;
+    CDezavaduvuDoc::TextOrder* order_ = nullptr;
 };
 
 // Copies the library Segs into `v`'s Seg ring (its first Seg is already there), passing each pair
@@ -785,9 +801,10 @@ bool apart(Point p, Point q) {
 }
 
 // Puts a jump from `prev` in front of figure `f` of group `g` when `f` starts elsewhere, and
-// moves `prev` to the end of `f`; returns the jump put in, if any. Figures the text does not
-// hold are passed over, as the reader passes them over.
-Vect* jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
+// moves `prev` to the end of `f`; returns the jump put in, if any. With `moveHead` a jump in
+// front of the group's first figure becomes the group's first. Figures the text does not hold
+// are passed over, as the reader passes them over.
+Vect* jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev, bool moveHead) {
     switch (f.type) {
         case VECT_LINE:
             if (f.pathFlag == PATH_EMPTY) {
@@ -815,7 +832,7 @@ Vect* jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev) {
         jump->segs->endX = start.x;
         jump->segs->endY = start.y;
         Plotvane_ItemInsertBefore(&f, jump);
-        if (g.vects == &f) g.vects = jump;
+        if (moveHead && g.vects == &f) g.vects = jump;
         prev = figureEnd(f);
         return jump;
     }
@@ -857,7 +874,7 @@ Point zeroOf(const Extents& e) {
 }
 
 // With `move` the import figures are moved over instead of copied, and importGroups ends empty;
-// `converted` says that they were converted as they were placed.
+// `converted` says that they were converted, and their jumps put in, as they were placed.
 void convertToDocument(CDezavaduvuDoc& doc, bool move, bool converted) {
     DrawingState& dr = drawing();
     Plotvane_DeleteChain(doc.groups);
@@ -903,12 +920,9 @@ void convertToDocument(CDezavaduvuDoc& doc, bool move, bool converted) {
     if (move) {
         Plotvane_DeleteChain(doc.importGroups);
         doc.importGroups = Plotvane_NewVectGroup();
-        walkForJumps(
-            doc,
-            [&](Vect& f) {
-                if (!converted) convertInPlace(f, zx, zy);
-            },
-            &doc.textOrder);
+        if (!converted)
+            walkForJumps(
+                doc, [&](Vect& f) { convertInPlace(f, zx, zy); }, &doc.textOrder);
         return;
     }
     jumpToEveryStart(doc);
@@ -1060,6 +1074,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     // placed, while they are at hand.
     const bool convertAsPlaced = final && dxf && st.groupCount == 0;
     const Point zero = zeroOf(dr.extents);
+    Point textPrev{0, 0};
     if (st.groupCount == 0) {
         doc.resetGroups();
         doc.importGroups->number = dxf ? ++st.groupNumber : 0;
@@ -1079,7 +1094,9 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         }
         intoCurrent = false;
         GroupBuilder builder(g);
-        if (convertAsPlaced) builder.convertAsPlaced(zero.x, zero.y);
+        if (convertAsPlaced)
+            builder.convertAsPlaced(zero.x, zero.y, textPrev, doc.textOrder,
+                                    static_cast<int>(layer));
         switch (kind) {
             case ImportKind::Dxf:
             case ImportKind::Svg:
@@ -1104,6 +1121,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     // already) is not read again: it goes before the drawing is built.
     Plotvane_DeleteChain(doc.graph->groups);
     doc.graph->groups = nullptr;
+    if (convertAsPlaced) doc.textOrder.known = true;
     convertToDocument(doc, final, convertAsPlaced);
     // Every number was checked on the way in, so the text can always be written; should it fail
     // all the same, the document keeps no text that belongs to another drawing. A last import

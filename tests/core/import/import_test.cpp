@@ -655,8 +655,22 @@ TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
             FakeReader r{items};
             ASSERT_TRUE(importFile(doc, kind, "a", ui, r.reader()));
             EXPECT_FALSE(doc.finalImport);
+            const CDezavaduvuDoc::TextOrder order = doc.takeTextOrder();
             (final ? moved : copied) = recordFields(doc.groups);
             ASSERT_TRUE(writePvnText(doc, final ? movedText : copiedText));
+            if (final) {
+                // The order the import hands on gives the same text.
+                ASSERT_TRUE(order.known);
+                std::string fromOrder;
+                ASSERT_TRUE(writePvnPieces(
+                    doc,
+                    [&](std::string_view piece) {
+                        fromOrder += piece;
+                        return true;
+                    },
+                    &order));
+                EXPECT_EQ(fromOrder, movedText);
+            }
             if (final) {
                 EXPECT_EQ(figures(doc.importGroups).size(), 0u);
                 EXPECT_EQ(doc.text, "");
