@@ -470,6 +470,13 @@ public:
         return true;
     }
 
+    // The j-th choice of layer k when it is already known here (no waiting), else null: for
+    // fetching the items to come ahead of their turn.
+    const Step* ahead(std::size_t k, std::size_t j) const {
+        const Layer& l = layers_[k];
+        return j < l.seen ? &l.steps[j] : nullptr;
+    }
+
 private:
     static constexpr std::size_t kBatch = 1024;
 
@@ -614,6 +621,12 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
         const OrderCandidate& c = step.c;
         st.placeX = c.sx;
         st.placeY = c.sy;
+        // The items lie in memory in the order they were read, not in this one: those of the
+        // next choices are fetched ahead, and then their first Seg.
+        if (const LayerOrders::Step* a = orders.ahead(layer, j + 8))
+            __builtin_prefetch(items[static_cast<std::size_t>(a->index)]);
+        if (const LayerOrders::Step* a = orders.ahead(layer, j + 4))
+            __builtin_prefetch(items[static_cast<std::size_t>(a->index)]->segs);
         Vect& item = *items[static_cast<std::size_t>(i)];
         if (dxfPlaceable(item)) {
             builder.jumpIfApart(st.orderX, st.orderY, st.placeX, st.placeY);
