@@ -959,6 +959,8 @@ bool itemsInRange(VectGroup* items, bool dxf, Scale scale, Extents* ext = nullpt
     forEachMember(items, [&](VectGroup& g) {
         forEachMember(g.vects, [&](const Vect& item) {
             if (!ok) return;
+            // The next item is fetched while this one is looked at.
+            __builtin_prefetch(item.next);
             if (dxf) {
                 ok = inRange(item.a) && inRange(item.b) && inRange(item.cx) && inRange(item.cy) &&
                      inRange(libDegrees(item.rot)) && inRange(item.cx - item.a) &&
