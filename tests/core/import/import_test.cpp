@@ -627,6 +627,19 @@ std::vector<double> recordFields(VectGroup* groups) {
     return out;
 }
 
+// The drawing's text written from the order an import handed on ("(refused)" if not written).
+std::string textFrom(const CDezavaduvuDoc& doc, const CDezavaduvuDoc::TextOrder& order) {
+    std::string text;
+    const bool ok = writePvnPieces(
+        doc,
+        [&](std::string_view piece) {
+            text += piece;
+            return true;
+        },
+        &order);
+    return ok ? text : "(refused)";
+}
+
 // An import that is the last (the command line's last input) moves its figures instead of
 // copying them and leaves the text to its caller (a DXF or SVG drawing converts them as it
 // places them); the drawing comes out exactly the same, for every kind of figure, a bare item,
@@ -661,15 +674,7 @@ TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
             if (final) {
                 // The order the import hands on gives the same text.
                 ASSERT_TRUE(order.known);
-                std::string fromOrder;
-                ASSERT_TRUE(writePvnPieces(
-                    doc,
-                    [&](std::string_view piece) {
-                        fromOrder += piece;
-                        return true;
-                    },
-                    &order));
-                EXPECT_EQ(fromOrder, movedText);
+                EXPECT_EQ(textFrom(doc, order), movedText);
             }
             if (final) {
                 EXPECT_EQ(figures(doc.importGroups).size(), 0u);
@@ -771,15 +776,7 @@ TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
                 ASSERT_TRUE(writePvnText(doc, text[threaded]));
                 // A final import hands on the text's order: the text from it is the same.
                 if (final) {
-                    std::string fromOrder;
-                    ASSERT_TRUE(writePvnPieces(
-                        doc,
-                        [&](std::string_view piece) {
-                            fromOrder += piece;
-                            return true;
-                        },
-                        &order));
-                    EXPECT_EQ(fromOrder, text[threaded]);
+                    EXPECT_EQ(textFrom(doc, order), text[threaded]);
                 }
                 for (const auto& m : ui.messages) messages[threaded].push_back(m.text);
                 const ImportState& st = importState();
