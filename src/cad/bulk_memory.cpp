@@ -1,5 +1,7 @@
 #include "cad/bulk_memory.h"
 
+#include "cad/sanitizer.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,16 +40,9 @@ void preferLargePages(void* p, std::size_t bytes) {
 #endif
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PLOTVANE_BULK_MAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLOTVANE_BULK_MAP 0
-#endif
-#endif
-#ifndef PLOTVANE_BULK_MAP
-#define PLOTVANE_BULK_MAP 1
-#endif
+// Blocks are mapped, aligned on a large page, except under the sanitizer (sanitizer.h); the
+// record pools take their chunks from them on the same condition.
+#define PLOTVANE_BULK_MAP (!PLOTVANE_ADDRESS_SANITIZER)
 
 #if PLOTVANE_BULK_MAP
 namespace {

@@ -73,7 +73,6 @@ public:
     ~FileBytes() { cad::bulkFree(block_, capacity_); }
 
     std::string_view view() const { return {block_, size_}; }
-    bool empty() const { return size_ == 0; }
     // Room for `n` bytes in all; false when there is no memory for them.
     bool reserve(std::size_t n) {
         if (n <= capacity_) return true;
@@ -118,16 +117,15 @@ bool readWhole(const char* path, FileBytes& out, std::string& why) {
     // The bytes are read straight into a block as large as the file says, with room for the
     // read that finds the end; a file that grows meanwhile is read on to its end.
     constexpr std::size_t kStep = std::size_t{1} << 16;
-    const std::size_t size = ok && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    if (ok && !out.reserve(size + kStep)) {
-        why = lowerFirst(std::strerror(ENOMEM));
-        ok = false;
-    }
+    std::size_t want = ok && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + kStep : kStep;
     while (ok) {
-        if (out.room() == 0 && !out.reserve((out.view().size() + kStep) * 2)) {
-            why = lowerFirst(std::strerror(ENOMEM));
-            ok = false;
-            break;
+        if (out.room() == 0) {
+            if (!out.reserve(want)) {
+                why = lowerFirst(std::strerror(ENOMEM));
+                ok = false;
+                break;
+            }
+            want *= 2;
         }
         const ssize_t n = ::read(fd, out.end(), out.room());
         if (n > 0) {

@@ -1,6 +1,7 @@
 #include "cad/records.h"
 
 #include "cad/bulk_memory.h"
+#include "cad/sanitizer.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,17 +13,9 @@ namespace {
 // Records come from per-type pools: a large drawing makes and frees millions of them, and the
 // general allocator spends more time on that than the program spends on the drawing. A freed
 // record goes on its pool's free list and is handed out again. The sanitizer builds use plain
-// new and delete, so that a record used after it was freed is still caught there.
-#if defined(__SANITIZE_ADDRESS__)
-#define PLOTVANE_RECORD_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLOTVANE_RECORD_POOL 0
-#endif
-#endif
-#ifndef PLOTVANE_RECORD_POOL
-#define PLOTVANE_RECORD_POOL 1
-#endif
+// new and delete, so that a record used after it was freed is still caught there
+// (sanitizer.h); the pools' chunks are bulk blocks, mapped on the same condition.
+#define PLOTVANE_RECORD_POOL (!PLOTVANE_ADDRESS_SANITIZER)
 
 #if PLOTVANE_RECORD_POOL
 constexpr std::size_t kChunkBytes = std::size_t{1} << 21;
@@ -114,9 +107,9 @@ private:
         } else {
             // The first chunk fills as it is used (a small drawing needs no more); a pool that
             // needs a second one is holding a large drawing, whose chunks fill completely.
-            // Chunks come straight from the system, aligned (the pool is built where
-            // bulkAllocate maps): one cut from the general allocator's heap would leave a gap
-            // before it that, in large pages, is memory all the same.
+            // Chunks come straight from the system, aligned: one cut from the general
+            // allocator's heap would leave a gap before it that, in large pages, is memory all
+            // the same.
             mem = cad::bulkAllocate(kChunkBytes, chunks_++ > 0);
             if (!mem) throw std::bad_alloc();
         }

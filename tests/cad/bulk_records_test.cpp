@@ -9,25 +9,12 @@
 
 #include "cad/bulk_memory.h"
 #include "cad/import.h"
+#include "cad/sanitizer.h"
 #include "support/fakes.h"
 
 namespace {
 
 constexpr std::size_t kLarge = std::size_t{1} << 21;
-
-// The address sanitizer's builds take blocks from the general allocator, which it watches, and
-// keep no room for records: there a block has no alignment to check.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Every field of every record of the chain, numbers bit for bit.
 std::string describe(VectGroup* first) {
@@ -69,7 +56,8 @@ TEST(BulkRecords, RoomFromABlockHoldsFreshRecords) {
     const std::size_t bytes = 3 * kLarge + 12345;
     char* block = cad::bulkAllocate(bytes);
     ASSERT_NE(block, nullptr);
-    if (!kSanitized) {
+    // (Under the sanitizer blocks come from the general allocator, with no such alignment.)
+    if (!cad::kAddressSanitizer) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLarge, 0u);
     }
     std::memset(block, 0xAB, bytes);

@@ -10,24 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cad/sanitizer.h"
 #include "support/fakes.h"
 
 extern char** environ;
 
 namespace pv {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Runs the probe with the test's environment, GLIBC_TUNABLES set to `tunables` (unset for
 // null), and returns what it printed.
@@ -83,7 +72,7 @@ TEST(HeapPages, StartedWithLargePagesAndTheUsersEnvironmentKept) {
         std::string out = runProbe(c.tunables, {"-o", "a b", "--", "x.dxf"});
         const std::string large = std::string("large heap steps ") + c.large + "\n";
         // The address sanitizer has an allocator of its own, which the setting does not reach.
-        if (kSanitized && out.rfind("large heap steps ", 0) == 0)
+        if (cad::kAddressSanitizer && out.rfind("large heap steps ", 0) == 0)
             out = large + out.substr(out.find('\n') + 1);
         EXPECT_EQ(out,
                   large + "now " + c.now + "\nsaved (unset)\narg -o\narg a b\narg --\narg x.dxf\n");
