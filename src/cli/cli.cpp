@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "link_commands.h"
 
 namespace pv::cli {

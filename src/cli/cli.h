@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv::cli {
 

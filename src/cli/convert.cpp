@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "cli.h"
 #include "document/model.h"
 #include "document/optimise.h"
@@ -96,7 +96,7 @@ int cmdConvert(Context& ctx) {
     if (toStandardOutput) {
         std::string text;
         if (!writePvnText(session.viewDoc, text)) {
-            ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+            ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
             return 2;
         }
         ctx.out << text;
@@ -122,7 +122,7 @@ int cmdConvert(Context& ctx) {
         },
         &why);
     if (outOfRange) {
-        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
         return 2;
     }
     if (!written) {

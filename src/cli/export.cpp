@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "cli.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "export_run.h"
 #include "generate/binformat.h"
 #include "input.h"

@@ -5,7 +5,7 @@
 #include "document/model.h"
 #include "document/optimise.h"
 #include "document/pvn.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "export_run.h"
 #include "generate/basic.h"
 #include "generate/inputs.h"

@@ -1,6 +1,6 @@
 #include "input.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "document/formats.h"
 #include "document/import.h"
 

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "controller/link.h"
 #include "export_run.h"
 #include "link/link.h"

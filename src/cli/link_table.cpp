@@ -1,9 +1,9 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "controller/link.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "export_run.h"
 #include "link/link.h"
 #include "link_commands.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "app/application.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "cli.h"
 #include "qt_canvas.h"
 

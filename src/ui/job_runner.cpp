@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/settings.h"
-#include "platform/ports.h"
+#include "base/settings.h"
+#include "base/ports.h"
 
 namespace pv::ui {
 

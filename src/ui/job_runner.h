@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/jobs.h"
+#include "base/jobs.h"
 
 class QWidget;
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "link/dialogs.h"
 #include "widget_text.h"
 

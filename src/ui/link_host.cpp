@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/settings.h"
-#include "platform/ports.h"
+#include "base/settings.h"
+#include "base/ports.h"
 
 namespace pv::ui {
 

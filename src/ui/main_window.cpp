@@ -23,12 +23,12 @@
 #include <algorithm>
 
 #include "app/application.h"
-#include "app/runstate.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/runstate.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "document/formats.h"
 #include "document/import.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "drawing_view.h"
 #include "job_runner.h"
 #include "link_host.h"

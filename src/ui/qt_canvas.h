@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv::ui {
 

@@ -2,7 +2,7 @@
 // commands are handled while the simulation pauses.
 #pragma once
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv::ui {
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv::ui {
 

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/dialogs.h"
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/dialogs.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "app/startup.h"
 #include "document/formats.h"
 #include "document/import.h"
 #include "document/import_job.h"
 #include "document/optimise.h"
 #include "document/order_dialog.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
 #include "generate/export_job.h"

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "app/jobs.h"
+#include "base/jobs.h"
 #include "app/output_windows.h"
-#include "app/texts.h"
+#include "base/texts.h"
 #include "document/commands.h"
 #include "link/link.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 #include "sim/simulation.h"
 #include "view/view.h"
 

@@ -1,6 +1,6 @@
 #include "app/output_windows.h"
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "generate/basic.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"

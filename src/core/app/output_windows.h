@@ -17,7 +17,7 @@
 #include <string>
 
 #include "document/doc.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

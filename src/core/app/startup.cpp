@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "platform/files.h"
 
 namespace pv {
@@ -21,20 +21,20 @@ int systemLanguageId() {
     return kLanguageEnglishUs;
 }
 
-void startUpSettings() {
-    readSettings();
-    settings().appDir = currentDirectory();
+void startUpSettings(Settings& s) {
+    readSettings(s);
+    s.appDir = currentDirectory();
 }
 
-LanguageChange startUpLanguage(Ui& ui, int linkStatusId) {
-    const Settings& s = settings();
+LanguageChange startUpLanguage(Workspace& ws, Ui& ui) {
+    const Settings& s = ws.settings;
     bool chinese = s.settingsFound ? s.chinese : systemLanguageId() == kLanguageChinesePrc;
-    return runLanguageCommand(chinese, ui, linkStatusId);
+    return runLanguageCommand(ws.settings, ws.texts, chinese, ui, ws.link.linkStatusId);
 }
 
-LanguageChange startUp(Ui& ui, int linkStatusId) {
-    startUpSettings();
-    return startUpLanguage(ui, linkStatusId);
+LanguageChange startUp(Workspace& ws, Ui& ui) {
+    startUpSettings(ws.settings);
+    return startUpLanguage(ws, ui);
 }
 
 }  // namespace pv

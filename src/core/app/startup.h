@@ -2,11 +2,13 @@
 // interface language.
 #pragma once
 
-#include "app/texts.h"
+#include "base/texts.h"
 
 namespace pv {
 
 class Ui;
+struct Settings;
+struct Workspace;
 
 constexpr int kLanguageChinesePrc = 2052;
 constexpr int kLanguageEnglishUs = 1033;
@@ -17,13 +19,13 @@ int systemLanguageId();
 
 // First steps, before any window: reads the settings and records the working directory as
 // appDir.
-void startUpSettings();
+void startUpSettings(Settings& s);
 
 // Last step, once the main window exists: Chinese when the stored settings say so, or, when no
 // settings were found, when the system language is 2052; then runs that language command.
-LanguageChange startUpLanguage(Ui& ui, int linkStatusId = kLinkNotConnected);
+LanguageChange startUpLanguage(Workspace& ws, Ui& ui);
 
 // Both of the above in order, for front ends without a window to wait for.
-LanguageChange startUp(Ui& ui, int linkStatusId = kLinkNotConnected);
+LanguageChange startUp(Workspace& ws, Ui& ui);
 
 }  // namespace pv

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/import.h"
 #include "document/pvn.h"
-#include "document/state.h"
-#include "generate/binformat.h"
+#include "base/drawing_state.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 
@@ -33,13 +32,13 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string documentFilter() {
-    return say("Pvn File (*.pvn)|*.pvn|所有文件 (*.*)|*.*|",
+std::string documentFilter(const Ui& ui) {
+    return ui.say("Pvn File (*.pvn)|*.pvn|所有文件 (*.*)|*.*|",
                "Pvn File (*.pvn)|*.pvn|All Files (*.*)|*.*|");
 }
 
 void failedToSave(Ui& ui) {
-    ui.messageBox(say("保存文档失败。", "Failed to save document."), Buttons::Ok);
+    ui.messageBox(ui.say("保存文档失败。", "Failed to save document."), Buttons::Ok);
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ bool Session::runSaveDialog() {
     FileDialog d;
     d.save = true;
     d.filter =
-        say("Pvn File(*.pvn)|*.pvn|所有文件(*.*)|*.*", "Pvn File(*.pvn)|*.pvn|All Files(*.*)|*.*");
+        ui.say("Pvn File(*.pvn)|*.pvn|所有文件(*.*)|*.*", "Pvn File(*.pvn)|*.pvn|All Files(*.*)|*.*");
     d.defaultExt = "pvn";
     char name[32];
     std::snprintf(name, sizeof name, "pvn%d", 1);
@@ -84,7 +83,7 @@ bool Session::runSaveDialog() {
     d.overwritePrompt = true;
     std::optional<std::string> path = ui.fileDialog(d);
     if (!path) return false;
-    if (!writeFileAtomically(*path, textWithCrLf(drawing().docText))) {
+    if (!writeFileAtomically(*path, textWithCrLf(ws.drawing.docText))) {
         failedToSave(ui);
         return false;
     }
@@ -92,8 +91,8 @@ bool Session::runSaveDialog() {
 }
 
 bool Session::promptToSave(bool withCancel) {
-    if (!drawing().modified()) return true;
-    const Answer a = ui.messageBox(say("是否保存？", "Whether to save?"),
+    if (!ws.drawing.modified()) return true;
+    const Answer a = ui.messageBox(ui.say("是否保存？", "Whether to save?"),
                                    withCancel ? Buttons::YesNoCancel : Buttons::YesNo);
     if (a == Answer::Cancel) return false;
     if (a == Answer::Yes) {
@@ -106,20 +105,20 @@ bool Session::promptToSave(bool withCancel) {
 bool Session::newDocument() {
     if (!promptToSave(true)) return false;
     frameDoc.resetRoots();
-    DrawingState& d = drawing();
+    DrawingState& d = ws.drawing;
     d.extents.reset();
-    ImportState& is = importState();
+    ImportState& is = ws.import;
     is.placeX = is.placeY = 0;
     is.orderX = is.orderY = 0;
     is.groupCount = 0;
     is.groupNumber = 0;
     is.orderPasses = 0;
-    binFormat().binRecordCount = 0;
+    ws.binFormat.binRecordCount = 0;
     d.docText.clear();
     d.savedText.clear();
     d.sourceKind.clear();
-    runState().simulating = false;
-    runState().redrawEnabled = false;
+    ws.run.simulating = false;
+    ws.run.redrawEnabled = false;
     redraw();
     documentPath.clear();
     title = kUntitled;
@@ -129,7 +128,7 @@ bool Session::newDocument() {
 
 bool Session::open() {
     FileDialog d;
-    d.filter = documentFilter();
+    d.filter = documentFilter(ui);
     d.defaultExt = "pvn";
     std::optional<std::string> path = ui.fileDialog(d);
     if (!path) return false;
@@ -140,7 +139,7 @@ bool Session::openFile(const std::string& path) {
     if (refuseSpecialFile(path, ui)) return false;
     std::string bytes;
     if (!readBytes(path, bytes)) {
-        ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        ui.messageBox(ui.say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
     return load(path, bytes);
@@ -149,22 +148,22 @@ bool Session::openFile(const std::string& path) {
 bool Session::load(const std::string& path, std::string_view bytes) {
     // Only pvn files are opened; anything else is refused before the drawing is touched.
     if (!path.empty() && !endsWith(path, ".pvn")) {
-        ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        ui.messageBox(ui.say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
     promptToSave(false);
-    ui.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
+    ui.setStatus(0, ui.say("正在加载...请稍后...", "Being loaded...Please later..."));
 
-    DrawingState& d = drawing();
+    DrawingState& d = ws.drawing;
     frameDoc.text = linesWithCrLf(bytes);
     d.docText = frameDoc.text;
     d.savedText = frameDoc.text;
 
-    ImportState& is = importState();
+    ImportState& is = ws.import;
     is.orderX = is.orderY = 0;
     is.groupNumber = 0;
     is.orderPasses = 0;
-    runState().redrawEnabled = true;
+    ws.run.redrawEnabled = true;
     d.sourceKind = "pvn";
     d.sourcePath = path;
     redraw();
@@ -190,10 +189,10 @@ void Session::adopt(const std::string& path) {
 }
 
 bool Session::store(const std::string& path) {
-    DrawingState& d = drawing();
+    DrawingState& d = ws.drawing;
     // An empty drawing is never written: the file keeps what it holds.
     if (d.docText.empty()) {
-        ui.messageBox(say("无内容，保存失败！", "No content, save failed!"), Buttons::Ok);
+        ui.messageBox(ui.say("无内容，保存失败！", "No content, save failed!"), Buttons::Ok);
         return false;
     }
     if (!writeFileAtomically(path, d.docText)) {
@@ -212,7 +211,7 @@ bool Session::save() {
 bool Session::saveAs() {
     FileDialog d;
     d.save = true;
-    d.filter = documentFilter();
+    d.filter = documentFilter(ui);
     d.defaultExt = "pvn";
     d.proposedName = documentPath.empty() ? title + ".pvn" : baseName(documentPath);
     d.overwritePrompt = true;
@@ -225,16 +224,16 @@ bool Session::saveAs() {
 
 bool Session::exit() {
     if (!promptToSave(true)) return false;
-    runState().simulating = false;
-    runState().exiting = true;
-    writeSettings();
+    ws.run.simulating = false;
+    ws.run.exiting = true;
+    writeSettings(ws.settings);
     return true;
 }
 
 void Session::redraw() {
     if (resetView) resetView();
-    runState().simulating = false;
-    DrawingState& d = drawing();
+    ws.run.simulating = false;
+    DrawingState& d = ws.drawing;
     if (d.sourceKind == "pvn") {
         const std::string text = d.docText;
         readPvn(viewDoc, text, ui);

@@ -3,7 +3,8 @@
 //
 // Two documents take part: the framework's document, which the commands work on, and the view's
 // document, which holds the drawing that is shown, simulated and turned into programs. They meet
-// only through the shared drawing state (docText, savedText, sourceKind, groupCount, extents): an
+// only through the drawing state of the program state (docText, savedText, sourceKind, groupCount,
+// extents): an
 // Open puts the file's text into docText, and the Redraw reads it into the view's document.
 #pragma once
 
@@ -12,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/workspace.h"
 #include "document/doc.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
@@ -21,7 +23,7 @@ class Session {
 public:
     static constexpr std::size_t kRecentFiles = 4;
 
-    explicit Session(Ui& ui) : ui(ui) {}
+    Session(Ui& ui, Workspace& ws) : ui(ui), ws(ws), frameDoc(ws), viewDoc(ws) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -53,6 +55,7 @@ public:
     bool runSaveDialog();
 
     Ui& ui;
+    Workspace& ws;                         // the program state the commands work on
     CDezavaduvuDoc frameDoc;               // the framework's document
     CDezavaduvuDoc viewDoc;                // the view's document: the drawing itself
     std::string documentPath;              // empty while the document is untitled

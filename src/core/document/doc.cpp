@@ -2,7 +2,7 @@
 
 namespace pv {
 
-CDezavaduvuDoc::CDezavaduvuDoc() {
+CDezavaduvuDoc::CDezavaduvuDoc(Workspace& ws) : ws(ws) {
     graph = Plotvane_NewGraph();
     orderCandidates = Plotvane_NewVect();
     importGroups = Plotvane_NewVectGroup();

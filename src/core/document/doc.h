@@ -10,9 +10,13 @@
 
 namespace pv {
 
+struct Workspace;
+
+// A document belongs to one program state (`ws`): the import, the pvn reader and the path order
+// keep their drawing and import state there.
 class CDezavaduvuDoc {
 public:
-    CDezavaduvuDoc();
+    explicit CDezavaduvuDoc(Workspace& ws);
     ~CDezavaduvuDoc();
     CDezavaduvuDoc(const CDezavaduvuDoc&) = delete;
     CDezavaduvuDoc& operator=(const CDezavaduvuDoc&) = delete;
@@ -22,6 +26,7 @@ public:
     // Frees `importGroups` and `groups` and creates each as one fresh empty group.
     void resetGroups();
 
+    Workspace& ws;
     Graph* graph = nullptr;             // the CAD library's import result (graph->groups)
     VectGroup* importGroups = nullptr;  // the last import in program codes, before centring
     Vect* orderCandidates = nullptr;    // scratch ring of the nearest-neighbour order

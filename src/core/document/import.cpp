@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/dialogs.h"
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/dialogs.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/model.h"
 #include "document/order.h"
 #include "document/pvn.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 
 namespace pv {
 
@@ -28,11 +28,6 @@ std::size_t orderHelperItems = 4096;
 }  // namespace detail
 
 namespace {
-
-std::function<void()>& viewResetHook() {
-    static std::function<void()> hook;
-    return hook;
-}
 
 // Library radians to the program's degrees, as the program has always converted them.
 double libDegrees(double radians) {
@@ -89,15 +84,16 @@ Vect* jumpIfNotAtStart(VectGroup& g, Vect& f, Point& prev, bool moveHead = true)
 // figure, every later figure gets a new Vect inserted after the cursor.
 class GroupBuilder {
 public:
-    explicit GroupBuilder(VectGroup* group) : group_(group) {
+    GroupBuilder(VectGroup* group, ImportState& st) : group_(group), st_(st) {
         group_->vects = Plotvane_NewVect();
         group_->vects->segs = Plotvane_NewSeg();
-        importState().figureCount = 0;
+        st_.figureCount = 0;
     }
+    ImportState& state() { return st_; }
 
     // The Vect the next figure or jump goes into; `isNew` tells whether it was inserted.
     Vect* take(bool& isNew) {
-        ImportState& st = importState();
+        ImportState& st = st_;
         isNew = st.figureCount != 0;
         if (!isNew) {
             st.figureCount = 1;
@@ -153,12 +149,13 @@ public:
     // Leaves the cursor on the group's first figure.
     void finish() {
         // A group nothing was placed in keeps its first, empty Vect, which is converted too.
-        if (importState().figureCount == 0) placed(*group_->vects);
+        if (st_.figureCount == 0) placed(*group_->vects);
         group_->vects = group_->vects->next ? group_->vects->next : group_->vects;
     }
 
 private:
     VectGroup* group_;
+    ImportState& st_;
     bool convert_ = false;
     double zx_ = 0, zy_ = 0;
     Point* prev_ = nullptr;
@@ -612,7 +609,7 @@ private:
 
 void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGroup,
                    LayerOrders& orders, std::size_t layer, Ui& ui) {
-    ImportState& st = importState();
+    ImportState& st = doc.ws.import;
     std::vector<Vect*>& items = orders.items(layer);
     int running = 0;
     LayerOrders::Step step{};
@@ -636,7 +633,7 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
             convertDxfItem(*v, item);
             builder.placed(*v);
         } else {
-            ui.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
+            ui.messageBox(ui.say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
         }
         // The library item is read once: it goes now, so that the library's reading and the
         // drawing are not held in full at the same time.
@@ -657,9 +654,9 @@ void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGro
 // Places a group in file order; `scale` turns a library coordinate into drawing units and
 // `allowed` says which kinds the format converts.
 template <class Scale>
-void placeInFileOrder(GroupBuilder& builder, VectGroup& libGroup, Scale scale, bool allowBezier) {
-    ImportState& st = importState();
-    Extents& ext = drawing().extents;
+void placeInFileOrder(GroupBuilder& builder, Extents& ext, VectGroup& libGroup, Scale scale,
+                      bool allowBezier) {
+    ImportState& st = builder.state();
     const std::int32_t kind = Plotvane_GetItemType(libGroup.vects);
     const bool known = kind == VECT_LINE || (allowBezier && kind == VECT_BEZIER);
     forEachMember(libGroup.vects, [&](Vect& item) {
@@ -889,7 +886,7 @@ Point zeroOf(const Extents& e) {
 // With `move` the import figures are moved over instead of copied, and importGroups ends empty;
 // `converted` says that they were converted, and their jumps put in, as they were placed.
 void convertToDocument(CDezavaduvuDoc& doc, bool move, bool converted) {
-    DrawingState& dr = drawing();
+    DrawingState& dr = doc.ws.drawing;
     Plotvane_DeleteChain(doc.groups);
     doc.groups = Plotvane_NewVectGroup();
     const Point zero = zeroOf(dr.extents);
@@ -981,7 +978,7 @@ bool itemsInRange(VectGroup* items, bool dxf, Scale scale, Extents* ext = nullpt
 
 // The first kinds with their counts; the reader lists at most ImportReport::kMaxKinds kinds and
 // counts the items of all further kinds together.
-std::string skippedText(const cad::ImportReport& report) {
+std::string skippedText(const cad::ImportReport& report, const Ui& ui) {
     std::string list;
     for (const auto& s : report.skipped) {
         if (!list.empty()) list += ", ";
@@ -989,9 +986,9 @@ std::string skippedText(const cad::ImportReport& report) {
     }
     if (report.otherSkipped > 0) {
         if (!list.empty()) list += ", ";
-        list += say("其他 ", "others ") + std::to_string(report.otherSkipped);
+        list += ui.say("其他 ", "others ") + std::to_string(report.otherSkipped);
     }
-    return std::string(say("已跳过不支持的图元：", "Skipped unsupported entities: ")) + list;
+    return std::string(ui.say("已跳过不支持的图元：", "Skipped unsupported entities: ")) + list;
 }
 
 const char* kindName(ImportKind kind) {
@@ -1045,18 +1042,18 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
         // The file is read before anything is reset, so a file that yields nothing leaves the
         // drawing as it was.
         // The reader's reason (it names the file) goes on the next line of the same box.
-        std::string text = say("图像为空！", "The image is empty!");
+        std::string text = ui.say("图像为空！", "The image is empty!");
         if (!report.error.empty()) text += "\n" + report.error;
         ui.messageBox(text, Buttons::Ok);
-        ui.setStatus(0, say("就绪", "Ready"));
-        if (report.anySkipped()) ui.messageBox(skippedText(report), Buttons::Ok);
+        ui.setStatus(0, ui.say("就绪", "Ready"));
+        if (report.anySkipped()) ui.messageBox(skippedText(report, ui), Buttons::Ok);
         return false;
     }
-    DrawingState& dr = drawing();
-    ImportState& st = importState();
+    DrawingState& dr = doc.ws.drawing;
+    ImportState& st = doc.ws.import;
     // SVG drawings are placed as DXF layers are: ordered by nearest neighbour, groups numbered.
     const bool dxf = kind == ImportKind::Dxf || kind == ImportKind::Svg;
-    const double plotUnit = settings().plotUnit;
+    const double plotUnit = doc.ws.settings.plotUnit;
     // The order is worked out from the start: it only reads the items, and the check below
     // takes a while on a large drawing.
     std::optional<LayerOrders> orders;
@@ -1071,8 +1068,8 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     if (!inRangeOk) {
         orders.reset();
         Plotvane_DeleteChain(items);
-        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
-        ui.setStatus(0, say("就绪", "Ready"));
+        ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
+        ui.setStatus(0, ui.say("就绪", "Ready"));
         return false;
     }
 
@@ -1108,7 +1105,7 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
             doc.importGroups = g;
         }
         intoCurrent = false;
-        GroupBuilder builder(g);
+        GroupBuilder builder(g, st);
         if (convertAsPlaced)
             builder.convertAsPlaced(zero.x, zero.y, textPrev, doc.textOrder,
                                     static_cast<int>(layer));
@@ -1119,11 +1116,11 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
                 break;
             case ImportKind::Plt:
                 placeInFileOrder(
-                    builder, libGroup, [&](double v) { return v / plotUnit; }, false);
+                    builder, dr.extents, libGroup, [&](double v) { return v / plotUnit; }, false);
                 break;
             case ImportKind::Ai:
                 placeInFileOrder(
-                    builder, libGroup, [](double v) { return v * 25.4 / 72; }, true);
+                    builder, dr.extents, libGroup, [](double v) { return v * 25.4 / 72; }, true);
                 break;
         }
         builder.finish();
@@ -1143,15 +1140,15 @@ bool importItems(CDezavaduvuDoc& doc, ImportKind kind, VectGroup* items,
     // leaves the text to its caller.
     if (!final && !writePvn(doc)) {
         doc.text.clear();
-        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
     }
-    if (report.anySkipped()) ui.messageBox(skippedText(report), Buttons::Ok);
+    if (report.anySkipped()) ui.messageBox(skippedText(report, ui), Buttons::Ok);
     return true;
 }
 
 bool refuseSpecialFile(const std::string& path, Ui& ui) {
     if (!isSpecialFile(path)) return false;
-    ui.messageBox(say("打开文件失败", "Failed to open file") + ("\n" + specialFileReason(path)),
+    ui.messageBox(ui.say("打开文件失败", "Failed to open file") + ("\n" + specialFileReason(path)),
                   Buttons::Ok);
     return true;
 }
@@ -1164,34 +1161,34 @@ bool importFile(CDezavaduvuDoc& doc, ImportKind kind, const std::string& path, U
     return importItems(doc, kind, items, report, ui);
 }
 
-std::string CSetUnit::check() {
+std::string CSetUnit::check(const Ui& ui) {
     double v = 0;
-    if (!parseNumber(valueText, v) || !std::isfinite(v)) return enterNumberText();
-    if (v <= 0) return say("请输入一个大于0的数字。", "Please enter a number greater than 0.");
-    if (!plotUnitUsable(v)) return enterNumberText();  // so small that dividing overflows
+    if (!parseNumber(valueText, v) || !std::isfinite(v)) return enterNumberText(ui.chinese());
+    if (v <= 0) return ui.say("请输入一个大于0的数字。", "Please enter a number greater than 0.");
+    if (!plotUnitUsable(v)) return enterNumberText(ui.chinese());  // so small that dividing overflows
     value = v;
     return {};
 }
 
-void askPlotUnit(Ui& ui) {
+void askPlotUnit(Settings& settings, Ui& ui) {
     CSetUnit dialog;
     if (!ui.runDialog(dialog)) return;
     // A zero, negative, tiny or non-finite divisor would turn coordinates into inf or NaN.
     if (!plotUnitUsable(dialog.value)) return;
-    settings().plotUnit = dialog.value;
+    settings.plotUnit = dialog.value;
 }
 
 bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const ImportReader& reader) {
     ImportKind kind{};
     if (!importKindOf(path, kind)) {
-        ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        ui.messageBox(ui.say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
     // A pipe or a device would hold the reading up for ever, or feed it without end; it is
     // refused before the unit dialog and before anything changes.
     if (refuseSpecialFile(path, ui)) return false;
-    if (formatOfPath(path)->units == FileFormat::Units::PlotUnit) askPlotUnit(ui);
-    DrawingState& dr = drawing();
+    if (formatOfPath(path)->units == FileFormat::Units::PlotUnit) askPlotUnit(doc.ws.settings, ui);
+    DrawingState& dr = doc.ws.drawing;
     std::string previous = dr.sourcePath;
     std::error_code ec;
     const auto full = std::filesystem::absolute(path, ec);
@@ -1201,8 +1198,8 @@ bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui, const Impo
     return false;
 }
 
-std::string importFilterText() {
-    return say(
+std::string importFilterText(const Ui& ui) {
+    return ui.say(
         "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
         "Illustratro文件(*.ai)|*.ai|SVG矢量图形文件(*.svg)|*.svg|所有文件(*.*)|*.*||",
         "AutoCad Graphics Interchange File(*.dxf)|*.dxf|HPGL Plotter File(*.PLT)|*.PLT|"
@@ -1210,32 +1207,30 @@ std::string importFilterText() {
         "All File(*.*)|*.*||");
 }
 
-std::optional<std::string> askImportFile(Ui& ui) {
-    if (viewResetHook()) viewResetHook()();
-    runState().simulating = false;
-    runState().redrawEnabled = true;
+std::optional<std::string> askImportFile(Workspace& ws, Ui& ui,
+                                         const std::function<void()>& resetView) {
+    if (resetView) resetView();
+    ws.run.simulating = false;
+    ws.run.redrawEnabled = true;
 
     FileDialog dialog;
-    dialog.filter = importFilterText();
-    ImportState& st = importState();
+    dialog.filter = importFilterText(ui);
+    ImportState& st = ws.import;
     dialog.filterIndex = st.importFilter + 1;
     auto path = ui.fileDialog(dialog);
     if (!path) return path;
     st.importFilter =
         dialog.filterIndex >= 1 && dialog.filterIndex <= 5 ? dialog.filterIndex - 1 : 0;
-    ui.setStatus(0, say("正在加载...请稍后...", "Being loaded...Please later..."));
+    ui.setStatus(0, ui.say("正在加载...请稍后...", "Being loaded...Please later..."));
     return path;
 }
 
-void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader) {
-    const auto path = askImportFile(ui);
+void importCommand(CDezavaduvuDoc& doc, Ui& ui, const std::function<void()>& resetView,
+                   const ImportReader& reader) {
+    const auto path = askImportFile(doc.ws, ui, resetView);
     if (!path) return;
     importPath(doc, *path, ui, reader);
     ui.requestRepaint();
-}
-
-void setImportViewReset(std::function<void()> hook) {
-    viewResetHook() = std::move(hook);
 }
 
 void convertImportedFigure(Vect& d, const Vect& f, double zx, double zy) {

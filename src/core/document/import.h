@@ -14,7 +14,8 @@
 #include "cad/import.h"
 #include "document/doc.h"
 #include "document/formats.h"
-#include "platform/ports.h"
+#include "base/ports.h"
+#include "base/workspace.h"
 
 namespace pv {
 
@@ -63,33 +64,32 @@ public:
     std::string dialogName() const override { return "SETUNIT"; }
     // Refuses an edit that is no number, not finite, or not above 0: a divisor like that would
     // turn every coordinate into inf or NaN. Sets `value`.
-    std::string check() override;
+    std::string check(const Ui& ui) override;
     std::string valueText = "1016";  // edit 1030 as typed
     double value = 1016;
 };
 
 // Asks for the PLT unit: OK with a usable number sets plotUnit, anything else keeps it.
-void askPlotUnit(Ui& ui);
+void askPlotUnit(Settings& settings, Ui& ui);
 
 // Imports `path` by its extension as the Import command does after its file dialog: "Failed to
 // open file" for an unknown extension, the unit dialog before a PLT import. Sets sourcePath.
 bool importPath(CDezavaduvuDoc& doc, const std::string& path, Ui& ui,
                 const ImportReader& reader = {});
 
-// The first steps of the Import command: resets the view and the run flags, asks for the file
+// The first steps of the Import command: resets the view (`resetView`: zoom 1, pan and drag
+// offsets 0, the origin at the drawing's centre) and the run flags, asks for the file
 // with the import filter and remembers the filter chosen. Nothing when cancelled.
-std::optional<std::string> askImportFile(Ui& ui);
+std::optional<std::string> askImportFile(Workspace& ws, Ui& ui,
+                                         const std::function<void()>& resetView);
 
 // The Import command (32841): resets the view, asks for the file and imports it, then asks for
 // a repaint.
-void importCommand(CDezavaduvuDoc& doc, Ui& ui, const ImportReader& reader = {});
-
-// The view's part of an import: zoom 1, pan, drag and shift offsets 0, origin margins at the
-// window centre. The view installs it; until then the command only resets the run flags.
-void setImportViewReset(std::function<void()> hook);
+void importCommand(CDezavaduvuDoc& doc, Ui& ui, const std::function<void()>& resetView,
+                   const ImportReader& reader = {});
 
 // Filter texts of the import dialog in the language in force.
-std::string importFilterText();
+std::string importFilterText(const Ui& ui);
 
 // The import's conversion of one figure of `importGroups` into the document's codes, shifted by
 // (zx, zy); `d` is a fresh Vect with its first Seg. The path order rebuilds a layer with it.

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/queued_ui.h"
+#include "base/queued_ui.h"
 
 namespace pv {
 
@@ -15,9 +15,11 @@ ImportJob::ImportJob(CDezavaduvuDoc& target, std::string path, ImportKind kind, 
       path_(std::move(path)),
       kind_(kind),
       reader_(std::move(reader)),
-      state_(WorkerState::snapshot()),
+      state_(target.ws),
+      work_(state_),
       queued_(std::make_unique<QueuedUi>()) {
-    description = say("正在加载...请稍后...", "Being loaded...Please later...");
+    queued_->speakWith(&state_.settings, &state_.texts);
+    description = ui.say("正在加载...请稍后...", "Being loaded...Please later...");
     // An import that adds to the drawing starts from the groups imported so far.
     if (state_.import.groupCount != 0 && state_.drawing.sourceKind != "pvn" && target.importGroups)
         Plotvane_CopyChain(target.importGroups, work_.importGroups);
@@ -53,7 +55,6 @@ private:
 }  // namespace
 
 void ImportJob::run(JobProgress& progress) {
-    WorkerScope scope(state_);
     progress.setPercent(1);
     cad::ImportReport report;
     ReadPercent percent(progress, 1, kReadPercent);
@@ -77,8 +78,8 @@ void ImportJob::adopt() {
         std::swap(target_.orderCandidates, work_.orderCandidates);
         std::swap(target_.groups, work_.groups);
         std::swap(target_.text, work_.text);
-        drawing() = std::move(state_.drawing);
-        importState() = state_.import;
+        target_.ws.drawing = std::move(state_.drawing);
+        target_.ws.import = state_.import;
     }
     queued_->replay(ui_);
 }

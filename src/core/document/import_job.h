@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/jobs.h"
+#include "base/jobs.h"
+#include "base/workspace.h"
 #include "document/doc.h"
 #include "document/import.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
@@ -17,7 +18,7 @@ class QueuedUi;
 
 class ImportJob : public Job {
 public:
-    // Made on the user-interface thread: takes copies of the shared state and, for an import
+    // Made on the user-interface thread: takes a copy of the program state and, for an import
     // that adds to the drawing, of the drawing's imported groups. `target` is the view's
     // document, which adopt() updates; `ui` hears the import's messages then.
     ImportJob(CDezavaduvuDoc& target, std::string path, ImportKind kind, Ui& ui,
@@ -36,7 +37,7 @@ private:
     std::string path_;
     ImportKind kind_;
     ImportReader reader_;
-    WorkerState state_;
+    Workspace state_;  // the job's copy of the program state: the import works on it
     CDezavaduvuDoc work_;
     std::unique_ptr<QueuedUi> queued_;
     bool ok_ = false;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace pv {
 
@@ -76,8 +76,8 @@ void extendByFigure(Extents& e, const Vect& v) {
     }
 }
 
-const char* outOfRangeMessage() {
-    return say("图形中有超出范围或不是数的数值，无法输出！",
+const char* outOfRangeMessage(bool chinese) {
+    return say(chinese, "图形中有超出范围或不是数的数值，无法输出！",
                "The drawing holds a number that is out of range or not a number!");
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cad/records.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 
 namespace pv {
 
@@ -33,7 +33,7 @@ void extendByFigure(Extents& e, const Vect& v);
 
 // What the user is told when the drawing holds a number no output can carry: infinite, not a
 // number, or overflowing where it is used. Nothing is written then.
-const char* outOfRangeMessage();
+const char* outOfRangeMessage(bool chinese);
 
 // Visits every member of the ring below `cursor`, starting at the cursor; the cursor is moved
 // along and ends where it began. Stops early at a missing link. `fn` gets a reference to the

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "document/import.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 
 namespace pv {
 
@@ -744,15 +744,15 @@ OptimiseResult optimiseOrder(CDezavaduvuDoc& doc, const OptimiseOptions& options
         if (g.vects) at = optimiseGroup(g, at, options);
     });
     jumpToEveryStart(doc);
-    const std::string previousDocText = drawing().docText;
+    const std::string previousDocText = doc.ws.drawing.docText;
     if (!writePvn(doc)) {
-        drawing().docText = previousDocText;  // cannot happen: every number was written before
+        doc.ws.drawing.docText = previousDocText;  // cannot happen: every number was written before
         return result;
     }
     // The import's groups hold the same drawing before centring; a later import or path order
     // starts from them, so they take the new order too.
-    DrawingState& dr = drawing();
-    if (dr.sourceKind != "pvn" && importState().groupCount > 0) {
+    DrawingState& dr = doc.ws.drawing;
+    if (dr.sourceKind != "pvn" && doc.ws.import.groupCount > 0) {
         Plotvane_DeleteChain(doc.importGroups);
         doc.importGroups = Plotvane_NewVectGroup();
         Plotvane_CopyChain(doc.groups, doc.importGroups);
@@ -765,9 +765,9 @@ OptimiseResult optimiseOrder(CDezavaduvuDoc& doc, const OptimiseOptions& options
     return result;
 }
 
-std::string optimiseStatusText(const OptimiseResult& r) {
+std::string optimiseStatusText(const OptimiseResult& r, bool chinese) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, say("空行程 %.2f → %.2f", "Travel %.2f → %.2f"), r.before,
+    std::snprintf(buf, sizeof buf, say(chinese, "空行程 %.2f → %.2f", "Travel %.2f → %.2f"), r.before,
                   r.after);
     return buf;
 }
@@ -775,7 +775,7 @@ std::string optimiseStatusText(const OptimiseResult& r) {
 void optimiseCommand(CDezavaduvuDoc& doc, Ui& ui) {
     const OptimiseResult r = optimiseOrder(doc);
     if (!r.changed) return;
-    ui.setStatus(0, optimiseStatusText(r));
+    ui.setStatus(0, optimiseStatusText(r, ui.chinese()));
     ui.requestRepaint();
 }
 

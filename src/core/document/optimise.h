@@ -16,7 +16,7 @@
 #pragma once
 
 #include "document/doc.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
@@ -44,6 +44,6 @@ OptimiseResult optimiseOrder(CDezavaduvuDoc& doc, const OptimiseOptions& options
 void optimiseCommand(CDezavaduvuDoc& doc, Ui& ui);
 
 // The status text of a result, in the language in force.
-std::string optimiseStatusText(const OptimiseResult& result);
+std::string optimiseStatusText(const OptimiseResult& result, bool chinese);
 
 }  // namespace pv

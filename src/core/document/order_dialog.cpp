@@ -5,11 +5,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "document/import.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 
 namespace pv {
 
@@ -23,8 +23,8 @@ int runningNumber(const Vect& v) {
     return v.segs ? v.segs->number : 0;
 }
 
-const char* failText() {
-    return say("自定义轨迹失败", "The custom path fails");
+const char* failText(const Ui& ui) {
+    return ui.say("自定义轨迹失败", "The custom path fails");
 }
 
 // The numbers of an order text: fields separated by ",", each a decimal number with blanks
@@ -264,7 +264,7 @@ void COrder::selectAfter(int index) {
 
 bool ApplyOrder(CDezavaduvuDoc& doc, const std::string& orderText, Ui& ui) {
     auto fail = [&ui] {
-        ui.messageBox(failText(), Buttons::Ok);
+        ui.messageBox(failText(ui), Buttons::Ok);
         return false;
     };
     VectGroup* g = doc.groups;
@@ -309,7 +309,7 @@ bool ApplyOrder(CDezavaduvuDoc& doc, const std::string& orderText, Ui& ui) {
 
     // The new layer is built aside and linked in only when complete. Its jumps start from where
     // the text leaves the tool before this layer, so that the pvn text holds every figure's start.
-    const DrawingState& dr = drawing();
+    const DrawingState& dr = doc.ws.drawing;
     const double zx = dr.zeroX, zy = dr.zeroY;
     const Point docPrev = endBeforeGroup(doc, g);
     Point prev{docPrev.x + zx, docPrev.y + zy};
@@ -370,7 +370,7 @@ bool ApplyOrder(CDezavaduvuDoc& doc, const std::string& orderText, Ui& ui) {
 
     // The layer after this one may have started where this one used to end.
     addJumpsToEveryStart(doc);
-    if (!writePvn(doc)) ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+    if (!writePvn(doc)) ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
     return true;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

@@ -7,13 +7,13 @@
 
 #include "document/doc.h"
 #include "platform/fixed.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
 // Builds the pvn text of `doc.groups` into `doc.text` and copies it to the shared docText.
 // A drawing holding a number that is not finite has no text: false, and doc.text and docText
-// stay as they were (the caller tells the user, outOfRangeMessage()).
+// stay as they were (the caller tells the user, outOfRangeMessage(ui.chinese())).
 bool writePvn(CDezavaduvuDoc& doc);
 
 // The same text into `text` alone (the document and docText untouched); false, and `text` as it

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 
 namespace pv {
 
@@ -272,7 +272,7 @@ public:
     std::string reason(std::string_view text) const;
 
 private:
-    bool fail(const char* zh, const char* en) { return fail(std::string(say(zh, en))); }
+    bool fail(const char* zh, const char* en) { return fail(std::string(say(settings_.chinese, zh, en))); }
     bool fail(std::string why) {
         if (why_.empty()) why_ = std::move(why);
         return false;
@@ -288,7 +288,7 @@ private:
         if (badNumber_.empty()) return true;
         std::string shown(badNumber_.substr(0, 40));
         if (badNumber_.size() > 40) shown += "...";
-        return fail(say("数值超出范围或不是数：", "number out of range or not a number: ") + shown);
+        return fail(say(settings_.chinese, "数值超出范围或不是数：", "number out of range or not a number: ") + shown);
     }
     bool parse(std::string_view text);
     bool token(std::string_view t, char delimiter);
@@ -300,7 +300,7 @@ private:
     void applyPoint(double x, double y);
 
     CDezavaduvuDoc& doc_;
-    Settings& settings_ = settings();
+    Settings& settings_ = doc_.ws.settings;
     VectGroup* group_ = nullptr;
     Vect* vect_ = nullptr;
     Seg* seg_ = nullptr;
@@ -322,10 +322,10 @@ private:
 };
 
 std::string Reader::reason(std::string_view text) const {
-    std::string why = why_.empty() ? std::string(say("无法读取", "unreadable")) : why_;
+    std::string why = why_.empty() ? std::string(say(settings_.chinese, "无法读取", "unreadable")) : why_;
     if (!failAt_) return why;
     const auto line = std::count(text.data(), failAt_, '\n') + 1;
-    return say("第", "line ") + std::to_string(line) + say("行：", ": ") + why;
+    return say(settings_.chinese, "第", "line ") + std::to_string(line) + say(settings_.chinese, "行：", ": ") + why;
 }
 
 bool Reader::run(std::string_view text) {
@@ -335,10 +335,10 @@ bool Reader::run(std::string_view text) {
     group_->vects = Plotvane_NewVect();
     vect_ = group_->vects;
 
-    drawing().extents.reset();
-    drawing().zeroX = drawing().zeroY = 0;
-    importState().groupCount = 0;
-    importState().figureCount = 0;
+    doc_.ws.drawing.extents.reset();
+    doc_.ws.drawing.zeroX = doc_.ws.drawing.zeroY = 0;
+    doc_.ws.import.groupCount = 0;
+    doc_.ws.import.figureCount = 0;
     settings_.baseText.clear();
     settings_.speedText.clear();
     settings_.accelText.clear();
@@ -354,8 +354,8 @@ bool Reader::run(std::string_view text) {
     closeCursors();
     group_->vects = vect_->next ? vect_->next : vect_;
     if (!ok) return false;
-    if (importState().groupCount == 0) return fail("没有 [COVERAGE] 段", "no [COVERAGE] section");
-    if (importState().figureCount == 0)
+    if (doc_.ws.import.groupCount == 0) return fail("没有 [COVERAGE] 段", "no [COVERAGE] section");
+    if (doc_.ws.import.figureCount == 0)
         return fail("最后一个 [COVERAGE] 中没有图形", "the last [COVERAGE] holds no figure");
     return true;
 }
@@ -411,7 +411,7 @@ bool Reader::parse(std::string_view text) {
                     std::snprintf(shown, sizeof shown, u >= 0x21 && u < 0x7f ? "'%c'" : "0x%02X",
                                   u);
                     return fail(
-                        say("坐标中不能有字符 ", "a coordinate cannot hold the character ") +
+                        say(settings_.chinese, "坐标中不能有字符 ", "a coordinate cannot hold the character ") +
                         std::string(shown));
                 }
                 ++q;
@@ -468,12 +468,12 @@ bool Reader::value(std::string_view t, char delimiter) {
                 if (state != 2)
                     return fail(
                         std::string(keyName(key_)) +
-                        say(" 需要两个以逗号分隔的数", " needs two numbers separated by a comma"));
+                        say(settings_.chinese, " 需要两个以逗号分隔的数", " needs two numbers separated by a comma"));
                 const double y = number(t);
                 state = 0;
                 if (key_ == kZero) {
-                    drawing().zeroX = firstValue_;
-                    drawing().zeroY = y;
+                    doc_.ws.drawing.zeroX = firstValue_;
+                    doc_.ws.drawing.zeroY = y;
                 } else if (key_ == kCenter) {
                     vect_->cx = firstValue_;
                     vect_->cy = y;
@@ -548,7 +548,7 @@ void Reader::applyPoint(double x, double y) {
 
 bool Reader::openSection(const SectionName& s) {
     if (!commit()) return false;
-    ImportState& is = importState();
+    ImportState& is = doc_.ws.import;
     if (s.section == Section::File) {
         section_ = Section::File;
     } else if (s.section == Section::Coverage) {
@@ -601,7 +601,7 @@ bool Reader::missing(unsigned required) {
         keys += keys.empty() ? "" : ", ";
         keys += keyName(static_cast<Key>(k));
     }
-    return fail(std::string(sectionName(section_)) + say(" 缺少 ", " lacks ") + keys);
+    return fail(std::string(sectionName(section_)) + say(settings_.chinese, " 缺少 ", " lacks ") + keys);
 }
 
 bool Reader::commit() {
@@ -622,7 +622,7 @@ bool Reader::commit() {
             if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) ||
                 !std::isfinite(end.y))
                 return fail(std::string(sectionName(section_)) +
-                            say(" 的起点或终点超出数值范围", " starts or ends out of range"));
+                            say(settings_.chinese, " 的起点或终点超出数值范围", " starts or ends out of range"));
             if (prevX_ - start.x > 0.05 || start.x - prevX_ > 0.05 || prevY_ - start.y > 0.05 ||
                 start.y - prevY_ > 0.05) {
                 Vect* jump = Plotvane_NewVect();
@@ -653,7 +653,7 @@ void Reader::closeCursors() {
 // Extends the extents by every figure; false when they, or the drawing's width or height, do not
 // stay finite (the view and the origin work with both).
 bool extentsInRange(CDezavaduvuDoc& doc) {
-    Extents& e = drawing().extents;
+    Extents& e = doc.ws.drawing.extents;
     VectGroup* first = doc.groups->next ? doc.groups->next : doc.groups;
     forEachMember(first, [&](VectGroup& g) {
         forEachMember(g.vects, [&](const Vect& v) { extendByFigure(e, v); });
@@ -669,18 +669,18 @@ bool readPvn(CDezavaduvuDoc& doc, std::string_view text, Ui& ui) {
     std::string why;
     if (ok && !extentsInRange(doc)) {
         ok = false;
-        why = say("图形的范围超出数值范围", "the drawing's extents are out of range");
+        why = ui.say("图形的范围超出数值范围", "the drawing's extents are out of range");
     }
     if (!ok) {
         if (why.empty()) why = reader.reason(text);
-        ui.messageBox(std::string(say("文件内容错误!", "File content error!")) + "\n" + why,
+        ui.messageBox(std::string(ui.say("文件内容错误!", "File content error!")) + "\n" + why,
                       Buttons::Ok);
         doc.text.clear();
-        drawing().docText.clear();
-        drawing().savedText.clear();
-        importState().groupCount = 0;
-        importState().figureCount = 0;
-        ui.setStatus(0, say("就绪", "Ready"));
+        doc.ws.drawing.docText.clear();
+        doc.ws.drawing.savedText.clear();
+        doc.ws.import.groupCount = 0;
+        doc.ws.import.figureCount = 0;
+        ui.setStatus(0, ui.say("就绪", "Ready"));
         ui.setTitle("无标题");
         return false;
     }

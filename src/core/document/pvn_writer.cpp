@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cad/bulk_memory.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 
 namespace pv {
 
@@ -239,9 +239,8 @@ Flat flatten(const CDezavaduvuDoc& doc) {
     return f;
 }
 
-void writeHead(Out& o) {
+void writeHead(Out& o, const Settings& s) {
     o.raw("[FILE]");
-    const Settings& s = settings();
     if (!s.baseText.empty() && !s.speedText.empty() && !s.accelText.empty() &&
         !s.decelText.empty()) {
         o.raw("\r\n BASE ");
@@ -299,7 +298,7 @@ bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::str
     std::vector<std::unique_ptr<Piece>> pieces(count);
     auto make = [&](std::size_t k) {
         auto p = std::make_unique<Piece>(store);
-        if (k == 0) writeHead(p->out);
+        if (k == 0) writeHead(p->out, doc.ws.settings);
         writePiece(p->out, f, k * n / count, (k + 1) * n / count);
         return p;
     };
@@ -405,7 +404,7 @@ bool writePvn(CDezavaduvuDoc& doc) {
     copy.reserve(doc.text.size());
     cad::prefault(copy.data(), doc.text.size());
     copy = doc.text;
-    drawing().docText = std::move(copy);
+    doc.ws.drawing.docText = std::move(copy);
     return true;
 }
 

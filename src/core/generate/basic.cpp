@@ -315,7 +315,7 @@ std::string GenerateBasic(CDezavaduvuDoc& doc, const BasicInputs& in, Ui& ui) {
     }
     if (writer.bad()) {
         // No program carries a number the controller cannot read.
-        ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+        ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
         out.clear();
         return {};
     }

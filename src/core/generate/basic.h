@@ -5,7 +5,7 @@
 
 #include "document/doc.h"
 #include "generate/inputs.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

@@ -212,7 +212,7 @@ void writeHeader(std::vector<float>& d, const BinValues& v, int h, bool absolute
 bool imageIsFinite(CDezavaduvuDoc& doc, Ui& ui) {
     for (float f : doc.binData) {
         if (!std::isfinite(f)) {
-            ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+            ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
             doc.binData.clear();
             doc.binData.shrink_to_fit();
             return false;

@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/atomic_file.h"
 #include "platform/ini.h"
 
@@ -226,25 +226,6 @@ BinValues presetValues(const char* PresetRow::*column) {
 }
 
 }  // namespace
-
-void BinFormatState::reset() {
-    format = BinValues{};
-    format[BinKey::ChangeArray] = "false";
-    format[BinKey::m_IOChoose] = "0";
-    binRecordCount = 0;
-    binStartSpeed = binEndSpeed = binTime = 0;
-    nameCounter = 0;
-}
-
-namespace detail {
-// A worker's own copy while it runs a job (see app/jobs.h); null on every other thread.
-thread_local BinFormatState* workerBinFormat = nullptr;
-}  // namespace detail
-
-BinFormatState& binFormat() {
-    static BinFormatState s;
-    return detail::workerBinFormat ? *detail::workerBinFormat : s;
-}
 
 const BinKeyInfo& binKeyInfo(BinKey k) {
     return kKeys[static_cast<int>(k)];

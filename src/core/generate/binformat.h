@@ -8,93 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports.h"
+#include "base/bin_values.h"
+#include "base/ports.h"
 
 namespace pv {
-
-// The keys of a definition, in the order they are written. The enumerators carry the names of
-// the keys in the files.
-enum class BinKey : int {
-    ChangeArray,
-    m_FileLen,
-    m_FileSign,
-    m_FileArrayLen,
-    m_FileMove,
-    m_FileAbsName,
-    m_FileAbsASC,
-    m_FileMoveName,
-    m_FileMoveASC,
-    m_FileSpeedName,
-    m_FileSpeedASC,
-    m_FileSSpeed,
-    m_FileESpeed,
-    m_FileTime,
-    m_FileSignLoc,
-    m_FileLenLoc,
-    m_FileNameLoc,
-    m_FileMoveLoc,
-    m_FileSpeedLoc,
-    m_FileSSpeedLoc,
-    m_FileESpeedLoc,
-    m_FileTimeLoc,
-    m_LineName,
-    m_LineASC,
-    m_LineLen,
-    m_LineNameLoc,
-    m_LineSignLoc,
-    m_LineXLoc,
-    m_LineYLoc,
-    m_LineNoLoc,
-    m_LineMoveLoc,
-    m_LineSSpeedLoc,
-    m_LineESpddeLoc,
-    m_LineTimeLoc,
-    m_CircCWName,
-    m_CircCWASC,
-    m_CircCCWName,
-    m_CircCCWASC,
-    m_CircCenName,
-    m_CircCenASC,
-    m_CircEndName,
-    m_CircEndASC,
-    m_CircLen,
-    m_CircNameLoc,
-    m_CircSignLoc,
-    m_CircEXLoc,
-    m_CircEYLoc,
-    m_CircMoveLoc,
-    m_CircOXLoc,
-    m_CircOYLoc,
-    m_CircRLoc,
-    m_CircNoLoc,
-    m_CircMoveTypeLoc,
-    m_CircSSpeedLoc,
-    m_CircESpeedLoc,
-    m_CircTimeLoc,
-    m_OpenName,
-    m_OpenASC,
-    m_CloseName,
-    m_CloseASC,
-    m_IOChoose,
-    m_OCLen,
-    m_OCNameLoc,
-    m_OCNumLoc,
-    m_OpenLoc,
-    m_OCNoLoc,
-};
-inline constexpr int kBinKeyCount = 66;
-
-class BinValues {
-public:
-    std::string& operator[](BinKey k) { return v_[static_cast<int>(k)]; }
-    const std::string& operator[](BinKey k) const { return v_[static_cast<int>(k)]; }
-    std::string& at(int i) { return v_.at(i); }
-    const std::string& at(int i) const { return v_.at(i); }
-    friend bool operator==(const BinValues&, const BinValues&) = default;
-
-private:
-    std::array<std::string, kBinKeyCount> v_;
-};
 
 // The key's name in the file and its editor grid row (-1 for ChangeArray, which the editor's
 // radio buttons set) with the row's captions.
@@ -110,21 +27,6 @@ const BinKeyInfo& binKeyInfo(int index);
 inline constexpr const char* kOrbelFormat = "Orbel格式";
 inline constexpr const char* kFourAxisFormat = "四轴示教格式";
 
-// The process-wide Bin state: the working copy of the current definition, the record counters
-// the Bin listing sets for the Bin writer, and the record speeds.
-struct BinFormatState {
-    BinValues format;  // working copy
-    // What the last listing counted and set, kept for the writer and the next listing.
-    int binRecordCount = 0;
-    double binStartSpeed = 0, binEndSpeed = 0, binTime = 0;
-    int nameCounter = 0;  // number of the next proposed name "Format%d"
-
-    BinFormatState() { reset(); }
-    void reset();
-    std::string& operator[](BinKey k) { return format[k]; }
-};
-
-BinFormatState& binFormat();
 
 // Leading decimal integer of a text (spaces, sign, digits); 0 when there is none.
 int textInt(std::string_view text);

@@ -131,7 +131,7 @@ private:
 
 // The listing and the records it counts are dropped when a number in them is not finite.
 std::string refuseListing(CDezavaduvuDoc& doc, BinCounts& counts, Ui& ui) {
-    ui.messageBox(outOfRangeMessage(), Buttons::Ok);
+    ui.messageBox(outOfRangeMessage(ui.chinese()), Buttons::Ok);
     doc.binText.clear();
     counts.recordCount = 0;
     return {};

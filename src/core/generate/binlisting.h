@@ -8,7 +8,7 @@
 #include "document/doc.h"
 #include "generate/binformat.h"
 #include "generate/inputs.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

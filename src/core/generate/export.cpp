@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "generate/basic.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"

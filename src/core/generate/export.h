@@ -8,18 +8,10 @@
 
 #include "document/doc.h"
 #include "generate/inputs.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
-struct ExportState {
-    std::string lastExportKind;  // "bas", "bin", "csv" or empty: the filter shown first
-    int exportCounter = 1;       // number of the proposed name "File%d"
-
-    void reset() { *this = ExportState{}; }
-};
-
-ExportState& exportState();
 
 enum class ExportResult {
     Written,    // the file was written

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/queued_ui.h"
+#include "base/queued_ui.h"
 
 namespace pv {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "app/jobs.h"
+#include "base/jobs.h"
 #include "document/doc.h"
 #include "generate/export.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

@@ -1,8 +1,8 @@
 #include "generate/inputs.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "document/model.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"

@@ -9,7 +9,7 @@
 
 #include "document/doc.h"
 #include "generate/split.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 #include "view/origin.h"
 
 namespace pv {

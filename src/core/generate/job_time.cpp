@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "controller/motion.h"
 #include "generate/binformat.h"
 #include "generate/inputs.h"

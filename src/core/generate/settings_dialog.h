@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "controller/link.h"
 #include "document/model.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "generate/basic.h"
 #include "generate/bindata.h"
 #include "generate/binlisting.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "document/doc.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
@@ -66,20 +66,6 @@ public:
     int timerMs = 0;  // 0 while stopped
 };
 
-// The link's process-wide values.
-struct LinkState {
-    std::uintptr_t linkHandle = 0;  // the open link, 0 when there is none
-    std::string controllerIp;       // address of the last confirmed connect
-    int linkStatusId = 601;         // 601 after start and disconnect, 0 after a connect
-    bool busy = false;              // a link call is under way: other link commands wait
-    int fileCounter = 1;            // number in the proposed names BasicFile%d / qrjFile%d
-    std::string qrjName;            // name of the QRJ file in the controller
-    double splineLengthX = 0, splineLengthY = 0;  // of the Table export's group
-
-    void reset() { *this = LinkState{}; }
-};
-
-LinkState& linkState();
 
 // The addresses a search asks: the settings value "Plotvane_SearchList" (space separated),
 // default "127.0.0.1".

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/model.h"
 #include "view/view.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cad/records.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

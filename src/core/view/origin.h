@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "document/state.h"
-#include "platform/ports.h"
+#include "base/drawing_state.h"
+#include "base/ports.h"
 
 namespace pv {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/dialogs.h"
-#include "app/settings.h"
+#include "base/dialogs.h"
+#include "base/settings.h"
 
 namespace pv {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/doc.h"
 #include "document/model.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "view/origin.h"
 #include "view/origin_dialog.h"
 

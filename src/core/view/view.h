@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cad/records.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 

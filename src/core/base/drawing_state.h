@@ -1,4 +1,4 @@
-// Shared drawing state and import state: one instance each for the program.
+// The drawing's state and the import's state, parts of the program state (base/workspace.h).
 #pragma once
 
 #include <string>
@@ -33,8 +33,6 @@ struct DrawingState {
     bool modified() const { return docText != savedText; }
 };
 
-DrawingState& drawing();
-
 struct ImportState {
     int groupCount = 0;     // groups loaded; 0 when nothing is loaded
     int groupNumber = 0;    // last DXF group number given
@@ -46,7 +44,5 @@ struct ImportState {
 
     void reset() { *this = ImportState{}; }
 };
-
-ImportState& importState();
 
 }  // namespace pv

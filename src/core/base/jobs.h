@@ -18,11 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "app/settings.h"
-#include "document/state.h"
-#include "generate/binformat.h"
-#include "generate/export.h"
-#include "view/origin.h"
 
 namespace pv {
 
@@ -75,29 +70,6 @@ public:
         job->run(job->progress);
         job->complete();
     }
-};
-
-// The shared state a worker sees: copies taken when the job was made.
-struct WorkerState {
-    DrawingState drawing;
-    ImportState import;
-    Settings settings;
-    OriginState origin;
-    BinFormatState binFormat;
-    ExportState exportState;
-
-    // Copies of the state in force (on the user-interface thread).
-    static WorkerState snapshot();
-};
-
-// While it lives, drawing(), importState(), settings(), origin(), binFormat() and exportState()
-// on this thread are the copies in `state`; the other threads keep seeing the program's own.
-class WorkerScope {
-public:
-    explicit WorkerScope(WorkerState& state);
-    ~WorkerScope();
-    WorkerScope(const WorkerScope&) = delete;
-    WorkerScope& operator=(const WorkerScope&) = delete;
 };
 
 }  // namespace pv

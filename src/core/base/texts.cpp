@@ -1,14 +1,14 @@
-#include "app/texts.h"
+#include "base/texts.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/files.h"
 #include "platform/ini.h"
-#include "platform/ports.h"
+#include "base/ports.h"
 #include "platform/textcodec.h"
 
 namespace pv {
@@ -19,6 +19,8 @@ constexpr std::size_t kTextBuffer = 1024;  // a text uses at most 1023 bytes
 constexpr std::size_t kToolTipChars = 79;
 constexpr const char* kNotFound = "Not found";
 
+}  // namespace
+
 // The parsed language file, kept until the file or its choice changes.
 struct TextCache {
     std::string path;
@@ -27,18 +29,15 @@ struct TextCache {
     IniFile ini;
 };
 
-TextCache& cache() {
-    static TextCache c;
-    return c;
-}
+namespace {
 
-const IniFile* languageIni() {
-    const std::string& path = textState().languageFile;
+const IniFile* languageIni(const TextState& texts) {
+    const std::string& path = texts.languageFile;
     if (path.empty()) return nullptr;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return nullptr;
     long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    TextCache& c = cache();
+    TextCache& c = *texts.cache;
     if (c.path != path || c.mtimeNs != mtime || c.size != static_cast<long long>(st.st_size)) {
         c.path = path;
         c.mtimeNs = mtime;
@@ -68,18 +67,15 @@ std::string numbered(std::string_view family, int number) {
 
 }  // namespace
 
+TextState::TextState() : langDir(installedLangDir()), cache(fresh()) {}
+
+std::shared_ptr<TextCache> TextState::fresh() {
+    return std::make_shared<TextCache>();
+}
+
 void TextState::reset() {
     languageFile.clear();
     langDir = installedLangDir();
-}
-
-TextState& textState() {
-    static TextState s = [] {
-        TextState t;
-        t.reset();
-        return t;
-    }();
-    return s;
 }
 
 std::string installedLangDir() {
@@ -92,48 +88,47 @@ std::string installedLangDir() {
     return env && env[0] ? env : built;
 }
 
-bool chooseLanguageFile(int table) {
-    TextState& t = textState();
+bool chooseLanguageFile(TextState& t, const std::string& appDir, int table) {
     t.languageFile.clear();
-    t.languageFile = findLanguageFile(settings().appDir, table);
+    t.languageFile = findLanguageFile(appDir, table);
     // Started from a desktop menu the working folder holds no language files: fall back to the
     // installed ones so the program still speaks.
     if (t.languageFile.empty()) t.languageFile = findLanguageFile(t.langDir, table);
     return !t.languageFile.empty();
 }
 
-std::optional<std::string> findText(std::string_view key) {
-    const IniFile* ini = languageIni();
+std::optional<std::string> findText(const TextState& texts, std::string_view key) {
+    const IniFile* ini = languageIni(texts);
     if (!ini) return std::nullopt;
     std::optional<std::string> v = ini->value("String", key);
     if (!v) return std::nullopt;
     return std::string(utf8Prefix(*v, kTextBuffer - 1));
 }
 
-std::string lookupText(std::string_view key) {
-    return findText(key).value_or(kNotFound);
+std::string lookupText(const TextState& texts, std::string_view key) {
+    return findText(texts, key).value_or(kNotFound);
 }
 
-std::string lookupText(std::string_view family, int number) {
-    return lookupText(numbered(family, number));
+std::string lookupText(const TextState& texts, std::string_view family, int number) {
+    return lookupText(texts, numbered(family, number));
 }
 
-std::string dialogTitle(std::string_view dialog) {
-    return lookupText("IDD_" + std::string(dialog) + "_DIALOG_TITLE");
+std::string dialogTitle(const TextState& texts, std::string_view dialog) {
+    return lookupText(texts, "IDD_" + std::string(dialog) + "_DIALOG_TITLE");
 }
 
-std::string dialogText(std::string_view dialog, int control) {
-    return lookupText("IDD_" + std::string(dialog) + "_DIALOG_" + std::to_string(control));
+std::string dialogText(const TextState& texts, std::string_view dialog, int control) {
+    return lookupText(texts, "IDD_" + std::string(dialog) + "_DIALOG_" + std::to_string(control));
 }
 
-std::string commandPrompt(int command) {
+std::string commandPrompt(const TextState& texts, int command) {
     if (command == 0) return {};
-    return lookupText("IDD_STRING_%d", command);
+    return lookupText(texts, "IDD_STRING_%d", command);
 }
 
-std::string toolTipText(int id) {
+std::string toolTipText(const TextState& texts, int id) {
     if (id == 0) return {};
-    return std::string(utf8FirstChars(lookupText("IDD_TOOLTIP_%d", id), kToolTipChars));
+    return std::string(utf8FirstChars(lookupText(texts, "IDD_TOOLTIP_%d", id), kToolTipChars));
 }
 
 const std::vector<MenuItem>& menuItems() {
@@ -205,32 +200,33 @@ const std::vector<int>& toolBarCommands() {
     return commands;
 }
 
-MenuTexts menuTexts() {
+MenuTexts menuTexts(const TextState& texts) {
     MenuTexts m;
     m.items.resize(kMenuCount);
-    for (int p = 0; p < kMenuCount; ++p) m.titles.push_back(lookupText("IDD_MAINMENU_%d", p));
+    for (int p = 0; p < kMenuCount; ++p) m.titles.push_back(lookupText(texts, "IDD_MAINMENU_%d", p));
     for (const MenuItem& item : menuItems()) {
         m.items[static_cast<std::size_t>(item.position)].push_back(
-            item.command ? lookupText("IDD_MENU_%d", item.command) : std::string());
+            item.command ? lookupText(texts, "IDD_MENU_%d", item.command) : std::string());
     }
     return m;
 }
 
-LanguageChange runLanguageCommand(bool chinese, Ui& ui, int linkStatusId) {
-    settings().chinese = chinese;
+LanguageChange runLanguageCommand(Settings& settings, TextState& texts, bool chinese, Ui& ui,
+                                  int linkStatusId) {
+    settings.chinese = chinese;
     LanguageChange c;
-    c.fileFound = chooseLanguageFile(chinese ? 0 : 1);
+    c.fileFound = chooseLanguageFile(texts, settings.appDir, chinese ? 0 : 1);
     c.checkedCommand = chinese ? kChineseCommand : kEnglishCommand;
-    c.menus = menuTexts();
-    ui.setStatus(0, say("就绪", "Ready"));
-    c.basicTitle = dialogTitle("BASIC");
-    c.basicRefresh = dialogText("BASIC", 1004);
-    c.binTitle = dialogTitle("BIN");
-    c.binLinesLabel = dialogText("BIN", 1010);
-    c.binRefresh = dialogText("BIN", 1004);
-    c.picTitle = dialogTitle("PIC");
+    c.menus = menuTexts(texts);
+    ui.setStatus(0, say(chinese, "就绪", "Ready"));
+    c.basicTitle = dialogTitle(texts, "BASIC");
+    c.basicRefresh = dialogText(texts, "BASIC", 1004);
+    c.binTitle = dialogTitle(texts, "BIN");
+    c.binLinesLabel = dialogText(texts, "BIN", 1010);
+    c.binRefresh = dialogText(texts, "BIN", 1004);
+    c.picTitle = dialogTitle(texts, "PIC");
     if (linkStatusId == kLinkNotConnected) {
-        ui.setStatus(1, lookupText("IDD_CON_%d", kLinkNotConnected));
+        ui.setStatus(1, lookupText(texts, "IDD_CON_%d", kLinkNotConnected));
     }
     return c;
 }
@@ -287,15 +283,29 @@ std::vector<std::string> allTextKeys() {
 
 }  // namespace pv
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
-std::string DialogModel::title() const {
-    return dialogTitle(dialogName());
+std::string DialogModel::title(const TextState& texts) const {
+    return dialogTitle(texts, dialogName());
 }
-std::string DialogModel::text(int control) const {
-    return dialogText(dialogName(), control);
+std::string DialogModel::text(const TextState& texts, int control) const {
+    return dialogText(texts, dialogName(), control);
+}
+
+bool Ui::chinese() const {
+    return settings_ ? settings_->chinese : true;
+}
+
+const TextState& Ui::texts() const {
+    // A front end that was handed no text tables finds no text ("Not found").
+    static const TextState none = [] {
+        TextState t;
+        t.langDir.clear();
+        return t;
+    }();
+    return texts_ ? *texts_ : none;
 }
 
 }  // namespace pv

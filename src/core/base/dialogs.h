@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 namespace pv {
 
 // The message of a numeric edit that holds no number.
-std::string enterNumberText();
+std::string enterNumberText(bool chinese);
 
 // Reads a real number as a numeric edit takes it: leading and trailing blanks allowed, the
 // whole rest must be a number. False for an empty or partly numeric text.
@@ -20,8 +20,8 @@ class CAboutDlg : public DialogModel {
 public:
     static constexpr int kControls[] = {1032, 1033, 1034, 1};
     std::string dialogName() const override { return "ABOUTBOX"; }
-    std::string title() const override;
-    std::string text(int control) const override;
+    std::string title(const TextState& texts) const override;
+    std::string text(const TextState& texts, int control) const override;
 };
 
 }  // namespace pv

@@ -1,5 +1,5 @@
-// The program's settings: one instance for the whole run, read from the settings store at
-// start-up and written back when the user leaves the program.
+// The program's settings, part of the program state: read from the settings store at start-up
+// and written back when the user leaves the program.
 #pragma once
 
 #include <string>
@@ -26,8 +26,6 @@ struct Settings {
     void reset() { *this = Settings{}; }
 };
 
-Settings& settings();
-
 // A motion text (base, speed, accel, decel) goes into one line of the Basic header and of the
 // drawing text: it may hold anything but a line end (CR or LF). The insert texts are free.
 bool motionTextUsable(std::string_view text);
@@ -36,9 +34,9 @@ bool motionTextUsable(std::string_view text);
 // is finite too (1e-310 is not: 1 / 1e-310 overflows).
 bool plotUnitUsable(double unit);
 
-// Picks the Chinese or the English wording by the language setting in force.
-inline const char* say(const char* zh, const char* en) {
-    return settings().chinese ? zh : en;
+// Picks the Chinese or the English wording.
+inline const char* say(bool chinese, const char* zh, const char* en) {
+    return chinese ? zh : en;
 }
 
 }  // namespace pv
@@ -48,8 +46,8 @@ namespace pv {
 // Path of the settings store file: $XDG_CONFIG_HOME/Dezavaduvu/registry.ini (default ~/.config).
 std::string settingsStorePath();
 // Reads the settings from the store (once, at start-up); missing values keep their defaults.
-void readSettings();
+void readSettings(Settings& s);
 // Writes the settings back (Exit and close); a write that fails writes nothing and says nothing.
-void writeSettings();
+void writeSettings(const Settings& s);
 
 }  // namespace pv

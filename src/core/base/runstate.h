@@ -1,4 +1,5 @@
-// Run-state flags shared by the view, the simulation and the document commands.
+// Run-state flags of the view, the simulation and the document commands (part of the program
+// state).
 #pragma once
 
 namespace pv {
@@ -12,7 +13,5 @@ struct RunState {
 
     void reset() { *this = RunState{}; }
 };
-
-RunState& runState();
 
 }  // namespace pv

@@ -1,7 +1,7 @@
 // Reading and writing the persisted settings. The store is read once at start-up and written
 // once when the user leaves the program; missing values keep their defaults, and a write that
 // cannot be done is dropped without a word.
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -86,8 +86,7 @@ std::string settingsStorePath() {
     return base + "/Dezavaduvu/registry.ini";
 }
 
-void readSettings() {
-    Settings& s = settings();
+void readSettings(Settings& s) {
     SettingsStore store(settingsStorePath());
     if (!store.openForReading()) return;
 
@@ -124,8 +123,7 @@ void readSettings() {
     if ((v = store.read("Plotvane_BinSet", kValueBuffer))) s.binSet = *v;
 }
 
-void writeSettings() {
-    const Settings& s = settings();
+void writeSettings(const Settings& s) {
     SettingsStore store(settingsStorePath());
     if (!store.openForWriting()) return;
 

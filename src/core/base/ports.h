@@ -10,6 +10,10 @@
 
 namespace pv {
 
+struct Settings;
+struct TextState;
+class Ui;
+
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
@@ -41,14 +45,17 @@ class DialogModel {
 public:
     virtual ~DialogModel() = default;
     virtual std::string dialogName() const = 0;  // e.g. "SET", "SETUNIT", "BINNAME"
-    // Caption and control texts from the text tables in the language in force, read each time
-    // the dialog opens: "IDD_<name>_DIALOG_TITLE" and "IDD_<name>_DIALOG_<control>".
-    virtual std::string title() const;
-    virtual std::string text(int control) const;
+    // Caption and control texts from the text tables in force, read each time the dialog
+    // opens: "IDD_<name>_DIALOG_TITLE" and "IDD_<name>_DIALOG_<control>".
+    virtual std::string title(const TextState& texts) const;
+    virtual std::string text(const TextState& texts, int control) const;
     // Called by the front end when the user presses OK, after the edits are written back into
     // the model: empty when the values may be taken, else the message to show in a message box
     // while the dialog stays open.
-    virtual std::string check() { return {}; }
+    virtual std::string check(const Ui& ui) {
+        (void)ui;
+        return {};
+    }
 };
 
 // The dialog models. Ui runs each through its own call, so a front end that lacks one of them
@@ -71,6 +78,23 @@ class COrder;        // path order of a layer (32802)
 class Ui {
 public:
     virtual ~Ui() = default;
+
+    // The language and the text tables this front end speaks with: the program state's, handed
+    // over by whoever owns that state (a worker's queued Ui speaks its job's copy). Without
+    // them it speaks Chinese and finds no text.
+    void speakWith(const Settings* settings, const TextState* texts) {
+        settings_ = settings;
+        texts_ = texts;
+    }
+    bool chinese() const;
+    // The Chinese or the English wording, by the language in force.
+    const char* say(const char* zh, const char* en) const { return chinese() ? zh : en; }
+    const TextState& texts() const;
+    std::string title(const DialogModel& model) const { return model.title(texts()); }
+    std::string text(const DialogModel& model, int control) const {
+        return model.text(texts(), control);
+    }
+
     virtual Answer messageBox(const std::string& text, Buttons buttons) = 0;
     // Returns the chosen path, or nothing when the user cancels. `dialog.filterIndex` is updated.
     virtual std::optional<std::string> fileDialog(FileDialog& dialog) = 0;
@@ -96,6 +120,10 @@ public:
     virtual bool runDialog(CSendToTable& model) = 0;
     virtual bool runDialog(COrder& model) = 0;
     virtual void requestRepaint() = 0;
+
+private:
+    const Settings* settings_ = nullptr;
+    const TextState* texts_ = nullptr;
 };
 
 enum class PenStyle { Solid, Dash, Dot, Null };

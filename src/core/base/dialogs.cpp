@@ -1,15 +1,15 @@
-#include "app/dialogs.h"
+#include "base/dialogs.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
 
 namespace pv {
 
-std::string enterNumberText() {
-    return say("请输入一个数字。", "Please enter a number.");
+std::string enterNumberText(bool chinese) {
+    return say(chinese, "请输入一个数字。", "Please enter a number.");
 }
 
 bool parseNumber(const std::string& text, double& value) {
@@ -26,11 +26,11 @@ bool parseNumber(const std::string& text, double& value) {
     return true;
 }
 
-std::string CAboutDlg::title() const {
-    return lookupText("IDD_ABOUTBOX_TITLE");
+std::string CAboutDlg::title(const TextState& texts) const {
+    return lookupText(texts, "IDD_ABOUTBOX_TITLE");
 }
-std::string CAboutDlg::text(int control) const {
-    return lookupText("IDD_ABOUTBOX_%d", control);
+std::string CAboutDlg::text(const TextState& texts, int control) const {
+    return lookupText(texts, "IDD_ABOUTBOX_%d", control);
 }
 
 }  // namespace pv
