@@ -214,14 +214,14 @@ std::string fixed3(double v) {
     return buf;
 }
 
-BinValues presetValues(const char* PresetRow::*column) {
+BinValues presetValues(const Workspace& ws, const char* PresetRow::*column) {
     BinValues v;
     for (int i = 0; i < kBinKeyCount; ++i) {
         const char* s = kPresets[i].*column;
         v.at(i) = s ? s : "";
     }
-    v[BinKey::m_FileSSpeed] = fixed3(numberBeforeComma(settings().speedText));
-    v[BinKey::m_FileESpeed] = fixed3(numberBeforeComma(settings().accelText));
+    v[BinKey::m_FileSSpeed] = fixed3(numberBeforeComma(ws.settings.speedText));
+    v[BinKey::m_FileESpeed] = fixed3(numberBeforeComma(ws.settings.accelText));
     return v;
 }
 
@@ -287,21 +287,21 @@ std::vector<std::string> outputItems(const std::string& list) {
     return items;
 }
 
-std::string binFormatDir() {
-    const std::string& dir = settings().appDir;
+std::string binFormatDir(const Workspace& ws) {
+    const std::string& dir = ws.settings.appDir;
     if (dir.empty()) return "BinFormat";
     return dir.back() == '/' ? dir + "BinFormat" : dir + "/BinFormat";
 }
 
-std::string binFormatPath(const std::string& name) {
-    return binFormatDir() + "/" + name + ".ini";
+std::string binFormatPath(const Workspace& ws, const std::string& name) {
+    return binFormatDir(ws) + "/" + name + ".ini";
 }
 
-std::vector<std::string> listBinFormats() {
+std::vector<std::string> listBinFormats(const Workspace& ws) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code ec;
-    fs::directory_iterator it(binFormatDir(), ec), end;
+    fs::directory_iterator it(binFormatDir(ws), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code fec;
         if (!it->is_regular_file(fec)) continue;
@@ -326,27 +326,27 @@ bool fileMissing(const std::string& path) {
 
 }  // namespace
 
-bool LoadBinFormat(const std::string& name) {
-    const std::string path = binFormatPath(name);
+bool LoadBinFormat(Workspace& ws, const std::string& name) {
+    const std::string path = binFormatPath(ws, name);
     if (isPresetName(name) && fileMissing(path)) {
-        binFormat().format = name == kOrbelFormat ? orbelPreset() : fourAxisPreset();
+        ws.binFormat.format = name == kOrbelFormat ? orbelPreset(ws) : fourAxisPreset(ws);
         return true;
     }
-    return readDefinition(path, name, binFormat().format);
+    return readDefinition(path, name, ws.binFormat.format);
 }
 
-std::string binFormatProblem(const std::string& name) {
+std::string binFormatProblem(const Workspace& ws, const std::string& name) {
     if (!isValidFormatName(name))
-        return settings().chinese ? "“" + name + "”不是Bin格式名称。"
+        return ws.settings.chinese ? "“" + name + "”不是Bin格式名称。"
                                   : "\"" + name + "\" is not a Bin format name.";
-    const std::string path = binFormatPath(name);
+    const std::string path = binFormatPath(ws, name);
     if (isPresetName(name) && fileMissing(path)) return {};
     if (fileMissing(path))
-        return settings().chinese ? "Bin格式文件“" + path + "”不存在。"
+        return ws.settings.chinese ? "Bin格式文件“" + path + "”不存在。"
                                   : "There is no Bin format file \"" + path + "\".";
     IniFile ini;
     if (!ini.load(path))
-        return settings().chinese ? "无法读取Bin格式文件“" + path + "”。"
+        return ws.settings.chinese ? "无法读取Bin格式文件“" + path + "”。"
                                   : "The Bin format file \"" + path + "\" cannot be read.";
     std::vector<const char*> missing;
     for (int i = 0; i < kBinKeyCount; ++i) {
@@ -361,7 +361,7 @@ std::string binFormatProblem(const std::string& name) {
         for (BinKey k : {BinKey::m_FileSSpeed, BinKey::m_FileESpeed, BinKey::m_FileTime}) {
             const double x = textNumber(values[k]);
             if (std::isfinite(x) && std::fabs(x) <= std::numeric_limits<float>::max()) continue;
-            what = settings().chinese
+            what = ws.settings.chinese
                        ? std::string("键 ") + kKeys[static_cast<int>(k)].key + " 的值超出范围"
                        : std::string("the value of ") + kKeys[static_cast<int>(k)].key +
                              " is out of range";
@@ -369,30 +369,30 @@ std::string binFormatProblem(const std::string& name) {
         }
         if (what.empty()) return {};
     } else if (missing.size() == kBinKeyCount - 1) {
-        what = settings().chinese ? "没有含格式键的[" + name + "]节"
+        what = ws.settings.chinese ? "没有含格式键的[" + name + "]节"
                                   : "it holds no section [" + name + "] with the format's keys";
     } else {
-        what = settings().chinese ? std::string("缺少键 ") + missing[0]
+        what = ws.settings.chinese ? std::string("缺少键 ") + missing[0]
                                   : std::string("the key ") + missing[0] + " is missing";
         if (missing.size() > 1)
-            what += settings().chinese ? "（另缺 " + std::to_string(missing.size() - 1) + " 个）"
+            what += ws.settings.chinese ? "（另缺 " + std::to_string(missing.size() - 1) + " 个）"
                                        : " (and " + std::to_string(missing.size() - 1) + " more)";
     }
-    return settings().chinese ? "Bin格式文件“" + path + "”不可用：" + what + "。"
+    return ws.settings.chinese ? "Bin格式文件“" + path + "”不可用：" + what + "。"
                               : "The Bin format file \"" + path + "\" is unusable: " + what + ".";
 }
 
-bool SaveBinFormat(const std::string& name) {
+bool SaveBinFormat(const Workspace& ws, const std::string& name) {
     std::error_code ec;
-    std::filesystem::create_directories(binFormatDir(), ec);
-    return writeDefinition(binFormatPath(name), name, binFormat().format);
+    std::filesystem::create_directories(binFormatDir(ws), ec);
+    return writeDefinition(binFormatPath(ws, name), name, ws.binFormat.format);
 }
 
-std::string BinPreview() {
-    const BinValues& v = binFormat().format;
+std::string BinPreview(const Workspace& ws) {
+    const BinValues& v = ws.binFormat.format;
     const bool multi = v[BinKey::ChangeArray] != "false";
     std::string s;
-    if (settings().chinese) {
+    if (ws.settings.chinese) {
         if (!multi)
             s = "单个数组存储\r\n\r\n 文件头大小：" + v[BinKey::m_FileLen] +
                 "\r\n\r\n 直线插补大小：" + v[BinKey::m_LineLen] + "\r\n\r\n 标志位：" +
@@ -415,29 +415,29 @@ std::string BinPreview() {
     return s;
 }
 
-BinValues newFormatValues() {
+BinValues newFormatValues(bool chinese) {
     BinValues v;
     for (int i = 0; i < kBinKeyCount; ++i) v.at(i) = kPresets[i].fresh ? kPresets[i].fresh : "";
-    v[BinKey::m_FileMove] = say("绝对运动", "Absolute motion");
+    v[BinKey::m_FileMove] = say(chinese, "绝对运动", "Absolute motion");
     v[BinKey::m_FileSSpeed] = v[BinKey::m_FileESpeed] = v[BinKey::m_FileTime] =
-        say("默认", "Default");
+        say(chinese, "默认", "Default");
     return v;
 }
 
-BinValues orbelPreset() {
-    return presetValues(&PresetRow::orbel);
+BinValues orbelPreset(const Workspace& ws) {
+    return presetValues(ws, &PresetRow::orbel);
 }
-BinValues fourAxisPreset() {
-    return presetValues(&PresetRow::fourAxis);
+BinValues fourAxisPreset(const Workspace& ws) {
+    return presetValues(ws, &PresetRow::fourAxis);
 }
 
-bool ensureBinPresets() {
-    if (!listBinFormats().empty()) return false;
-    binFormat().format = fourAxisPreset();
-    SaveBinFormat(kFourAxisFormat);
-    binFormat().format = orbelPreset();
-    SaveBinFormat(kOrbelFormat);
-    settings().binSet = kOrbelFormat;
+bool ensureBinPresets(Workspace& ws) {
+    if (!listBinFormats(ws).empty()) return false;
+    ws.binFormat.format = fourAxisPreset(ws);
+    SaveBinFormat(ws, kFourAxisFormat);
+    ws.binFormat.format = orbelPreset(ws);
+    SaveBinFormat(ws, kOrbelFormat);
+    ws.settings.binSet = kOrbelFormat;
     return true;
 }
 
@@ -473,7 +473,7 @@ bool checkGroup(const BinValues& v, const std::vector<CheckItem>& items, int lim
             if (v[items[j].key] == t) finding = true;
         }
         if (finding &&
-            ui.messageBox(say("格式可能设置不正确，继续(是)或返回重新编辑(否)？",
+            ui.messageBox(ui.say("格式可能设置不正确，继续(是)或返回重新编辑(否)？",
                               "The format may be incorrect, continue (yes) or return to reedit "
                               "(no)?"),
                           Buttons::YesNo) != Answer::Yes)
@@ -558,22 +558,22 @@ CBinDlgEdit::RowKind CBinDlgEdit::rowKind(int row) {
     return RowKind::Position;
 }
 
-std::string CBinDlgEdit::caption(int row) {
+std::string CBinDlgEdit::caption(int row, bool chinese) {
     switch (row) {
         case 0:
-            return say("文件头设置", "File header Settings");
+            return say(chinese, "文件头设置", "File header Settings");
         case 22:
-            return say("直线插补设置", "Line interpolation Settings");
+            return say(chinese, "直线插补设置", "Line interpolation Settings");
         case 35:
-            return say("圆弧插补设置", "Arc interpolation setting");
+            return say(chinese, "圆弧插补设置", "Arc interpolation setting");
         case 58:
-            return say("开关设置", "Switch Settings");
+            return say(chinese, "开关设置", "Switch Settings");
         default:
             break;
     }
     int k = keyOfRow(row);
     if (k < 0) return {};
-    return say(kKeys[k].zh, kKeys[k].en);
+    return say(chinese, kKeys[k].zh, kKeys[k].en);
 }
 
 std::string CBinDlgEdit::cell(int row) const {
@@ -625,7 +625,7 @@ bool CBinDlgEdit::numberRow(int row) {
     return endsWith("Loc") || endsWith("ASC") || endsWith("Len");
 }
 
-std::string CBinDlgEdit::check() {
+std::string CBinDlgEdit::check(const Ui& ui) {
     for (int row = 0; row < kRows; ++row) {
         if (!numberRow(row)) continue;
         const std::string& t = cell(row);
@@ -638,8 +638,9 @@ std::string CBinDlgEdit::check() {
         }
         if (ok) continue;
         const int section = row < 22 ? 0 : row < 35 ? 22 : row < 58 ? 35 : 58;
-        const std::string where = caption(section) + " / " + caption(row);
-        return settings().chinese
+        const std::string where =
+            caption(section, ui.chinese()) + " / " + caption(row, ui.chinese());
+        return ui.chinese()
                    ? "第" + std::to_string(row) + "行“" + where + "”须为整数，而不是“" + t +
                          "”。格式未保存。"
                    : "The row " + std::to_string(row) + " \"" + where +
@@ -661,43 +662,43 @@ std::string CSetBinDlg::selectedName() const {
 }
 
 void CSetBinDlg::fillList() {
-    names = listBinFormats();
-    std::string& binSet = settings().binSet;
+    names = listBinFormats(ws);
+    std::string& binSet = ws.settings.binSet;
     if (!names.empty()) {
         if (int i = indexOf(binSet); i >= 0) {
             selected = i;
         } else if (indexOf(kOrbelFormat) < 0) {
             names.push_back(kOrbelFormat);
             selected = static_cast<int>(names.size()) - 1;
-            binFormat().format = orbelPreset();
-            SaveBinFormat(kOrbelFormat);
+            ws.binFormat.format = orbelPreset(ws);
+            SaveBinFormat(ws, kOrbelFormat);
             binSet = kOrbelFormat;
         } else {
             selected = indexOf(kOrbelFormat);
             binSet = kOrbelFormat;
         }
         current = binSet;
-        LoadBinFormat(binSet);
+        LoadBinFormat(ws, binSet);
     } else {
-        ensureBinPresets();
+        ensureBinPresets(ws);
         names = {kFourAxisFormat, kOrbelFormat};
         selected = 1;
         current = binSet;
     }
-    preview = BinPreview();
+    preview = BinPreview(ws);
 }
 
 void CSetBinDlg::select(int index) {
     selected = index;
-    LoadBinFormat(selectedName());
-    preview = BinPreview();
+    LoadBinFormat(ws, selectedName());
+    preview = BinPreview(ws);
 }
 
 void CSetBinDlg::makeCurrent() {
     std::string name = selectedName();
-    LoadBinFormat(name);
-    preview = BinPreview();
-    settings().binSet = name;
+    LoadBinFormat(ws, name);
+    preview = BinPreview(ws);
+    ws.settings.binSet = name;
     current = name;
 }
 
@@ -707,15 +708,15 @@ void CSetBinDlg::deleteSelected() {
     std::string name = names[selected];
     names.erase(names.begin() + selected);
     std::error_code ec;
-    std::filesystem::remove(binFormatPath(name), ec);
-    std::string& binSet = settings().binSet;
+    std::filesystem::remove(binFormatPath(ws, name), ec);
+    std::string& binSet = ws.settings.binSet;
     if (name != binSet) {
         selected = indexOf(binSet);
-        LoadBinFormat(binSet);
-        preview = BinPreview();
+        LoadBinFormat(ws, binSet);
+        preview = BinPreview(ws);
     } else {
-        binFormat().format = BinValues{};
-        binFormat().format[BinKey::ChangeArray] = "false";
+        ws.binFormat.format = BinValues{};
+        ws.binFormat.format[BinKey::ChangeArray] = "false";
         binSet.clear();
         current.clear();
         preview.clear();
@@ -725,32 +726,32 @@ void CSetBinDlg::deleteSelected() {
 
 void CSetBinDlg::addNew(Ui& ui) {
     CBinNameDlg dlg;
-    dlg.name = "Format" + std::to_string(binFormat().nameCounter);
+    dlg.name = "Format" + std::to_string(ws.binFormat.nameCounter);
     if (!ui.runDialog(dlg)) return;
     const std::string name = dlg.name;
     if (!isValidFormatName(name)) {
-        ui.messageBox(say("格式名称不能为空，也不能含有 \\ / : * ? \" < > | 等字符！",
+        ui.messageBox(ui.say("格式名称不能为空，也不能含有 \\ / : * ? \" < > | 等字符！",
                           "A format name must not be empty nor hold any of \\ / : * ? \" < > |!"),
                       Buttons::Ok);
         return;
     }
     int i = indexOf(name);
     std::error_code ec;
-    if (i >= 0 || std::filesystem::exists(binFormatPath(name), ec)) {
-        std::string q = settings().chinese
+    if (i >= 0 || std::filesystem::exists(binFormatPath(ws, name), ec)) {
+        std::string q = ws.settings.chinese
                             ? "格式“" + name + "”已存在，是否替换？"
                             : "The format \"" + name + "\" exists already. Replace it?";
         if (ui.messageBox(q, Buttons::YesNo) != Answer::Yes) return;
     }
-    ++binFormat().nameCounter;
+    ++ws.binFormat.nameCounter;
     if (i < 0) {
         names.push_back(name);
         i = static_cast<int>(names.size()) - 1;
     }
     selected = i;
-    binFormat().format = newFormatValues();
-    if (!SaveBinFormat(name)) {
-        ui.messageBox(say("保存Bin格式失败！", "Saving the Bin format failed!"), Buttons::Ok);
+    ws.binFormat.format = newFormatValues(ws.settings.chinese);
+    if (!SaveBinFormat(ws, name)) {
+        ui.messageBox(ui.say("保存Bin格式失败！", "Saving the Bin format failed!"), Buttons::Ok);
         return;
     }
     edit(ui);
@@ -760,31 +761,31 @@ void CSetBinDlg::edit(Ui& ui) {
     if (selected < 0 || selected >= static_cast<int>(names.size())) return;
     const std::string name = names[selected];
     for (;;) {
-        LoadBinFormat(name);
-        preview = BinPreview();
-        LoadBinFormat(name);
-        CBinDlgEdit editor(binFormat().format);
+        LoadBinFormat(ws, name);
+        preview = BinPreview(ws);
+        LoadBinFormat(ws, name);
+        CBinDlgEdit editor(ws.binFormat.format);
         if (!ui.runDialog(editor)) return;
         // A length, position or code that is no number is never saved; the front end refuses
         // OK already, this keeps any other caller from saving one.
-        if (std::string why = editor.check(); !why.empty()) {
+        if (std::string why = editor.check(ui); !why.empty()) {
             ui.messageBox(why, Buttons::Ok);
             return;
         }
         // A No to a finding abandons this edit and edits the saved definition again.
         if (!checkBinFormat(editor.values, ui)) continue;
-        binFormat().format = editor.values;
-        if (binFormat().format[BinKey::m_IOChoose].empty())
-            binFormat().format[BinKey::m_IOChoose] = "0";
-        if (!SaveBinFormat(name))
-            ui.messageBox(say("保存Bin格式失败！", "Saving the Bin format failed!"), Buttons::Ok);
-        preview = BinPreview();
+        ws.binFormat.format = editor.values;
+        if (ws.binFormat.format[BinKey::m_IOChoose].empty())
+            ws.binFormat.format[BinKey::m_IOChoose] = "0";
+        if (!SaveBinFormat(ws, name))
+            ui.messageBox(ui.say("保存Bin格式失败！", "Saving the Bin format failed!"), Buttons::Ok);
+        preview = BinPreview(ws);
         return;
     }
 }
 
-void setBinFormatCommand(Ui& ui) {
-    CSetBinDlg dlg;
+void setBinFormatCommand(Workspace& ws, Ui& ui) {
+    CSetBinDlg dlg(ws);
     dlg.fillList();
     if (ui.runDialog(dlg)) dlg.fillList();
 }

@@ -10,6 +10,7 @@
 
 #include "base/bin_values.h"
 #include "base/ports.h"
+#include "base/workspace.h"
 
 namespace pv {
 
@@ -40,35 +41,35 @@ bool isAbsoluteMove(const std::string& text);
 std::vector<std::string> outputItems(const std::string& list);
 
 // Folder of the definitions: "BinFormat" in appDir (the working directory when appDir is empty).
-std::string binFormatDir();
-std::string binFormatPath(const std::string& name);
+std::string binFormatDir(const Workspace& ws);
+std::string binFormatPath(const Workspace& ws, const std::string& name);
 // Names of the definitions in the folder (file names without ".ini"), sorted.
-std::vector<std::string> listBinFormats();
+std::vector<std::string> listBinFormats(const Workspace& ws);
 
 // Reads the definition `name` into the working copy; missing values read "No Data" (ChangeArray
 // "false"). When the file does not exist and `name` is one of the two presets, the preset is
 // built in memory from the settings in force instead, and nothing is written. False when the
 // definition could not be read.
-bool LoadBinFormat(const std::string& name);
+bool LoadBinFormat(Workspace& ws, const std::string& name);
 // Why the definition `name` cannot serve a Bin output, in the interface language and naming its
 // file; empty when it can. It cannot when the name is no format name, when its file is missing
 // (a preset never is, see LoadBinFormat) or unreadable, or when the file lacks any key but
 // ChangeArray: such a file would give an image of made-up positions.
-std::string binFormatProblem(const std::string& name);
+std::string binFormatProblem(const Workspace& ws, const std::string& name);
 // Writes the working copy as definition `name`, creating the folder; false when it failed.
-bool SaveBinFormat(const std::string& name);
+bool SaveBinFormat(const Workspace& ws, const std::string& name);
 // The preview text of the working copy.
-std::string BinPreview();
+std::string BinPreview(const Workspace& ws);
 
 // Values of a new definition (language-dependent texts by the interface language) and of the
 // two presets (speeds from the SPEED and ACCEL settings in force).
-BinValues newFormatValues();
-BinValues orbelPreset();
-BinValues fourAxisPreset();
+BinValues newFormatValues(bool chinese);
+BinValues orbelPreset(const Workspace& ws);
+BinValues fourAxisPreset(const Workspace& ws);
 
 // What the list does when the folder holds no definition: writes both presets and makes
 // "Orbel格式" current. True when the presets were written now.
-bool ensureBinPresets();
+bool ensureBinPresets(Workspace& ws);
 
 // A name a definition file can carry: not empty, no path separator, no character that a file
 // name cannot hold.
@@ -96,7 +97,7 @@ public:
 
     static RowKind rowKind(int row);
     // Column 0 caption in the interface language.
-    static std::string caption(int row);
+    static std::string caption(int row, bool chinese);
     // Column 1 of a value row; empty for section rows.
     std::string cell(int row) const;
     // Stores column 1 of a value row. The outputs row is kept as the plain comma list the
@@ -107,7 +108,7 @@ public:
     static bool numberRow(int row);
     // The first length, position or code row that is not a number, named with its section and
     // caption; empty when every such row holds one. OK is refused until then.
-    std::string check() override;
+    std::string check(const Ui& ui) override;
     bool multiArray() const { return values[BinKey::ChangeArray] != "false"; }
     void setMultiArray(bool on) { values[BinKey::ChangeArray] = on ? "true" : "false"; }
 
@@ -117,6 +118,7 @@ public:
 // The list dialog (command 32884).
 class CSetBinDlg : public DialogModel {
 public:
+    explicit CSetBinDlg(Workspace& ws) : ws(ws) {}
     std::string dialogName() const override { return "SETBIN"; }
 
     // Fills the list from the folder (creating the presets when it is empty) and selects the
@@ -132,6 +134,7 @@ public:
     int selected = -1;
     std::string current;  // edit 1001
     std::string preview;  // edit 1046
+    Workspace& ws;        // the formats' folder, the current format and the working copy
 
 private:
     std::string selectedName() const;
@@ -139,6 +142,6 @@ private:
 };
 
 // Command 32884: runs the list dialog.
-void setBinFormatCommand(Ui& ui);
+void setBinFormatCommand(Workspace& ws, Ui& ui);
 
 }  // namespace pv

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "base/runstate.h"
-#include "base/settings.h"
+#include "base/workspace.h"
 #include "generate/basic.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
@@ -41,7 +40,7 @@ ExportResult writeText(const std::string& path, const std::string& bytes, Ui& ui
     std::string why;
     if (writeFileAtomically(path, bytes, &why)) return ExportResult::Written;
     // A text file that could not be written is reported like a failed Bin export.
-    return writeFailed(say("导出文件失败！", "Export file failed!"), path, why, ui);
+    return writeFailed(ui.say("导出文件失败！", "Export file failed!"), path, why, ui);
 }
 
 }  // namespace
@@ -92,8 +91,8 @@ std::string textFileBytes(const std::string& text) {
     return out;
 }
 
-ExportInputs exportInputsInForce() {
-    return {basicInputsInForce(), binInputsInForce(), settings().binSet};
+ExportInputs exportInputsInForce(const Workspace& ws) {
+    return {basicInputsInForce(ws), binInputsInForce(ws), ws.settings.binSet};
 }
 
 std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, const BasicInputs& in,
@@ -104,8 +103,9 @@ std::string exportTextBytes(CDezavaduvuDoc& doc, const std::string& kind, const 
 
 ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, const ExportInputs& in,
                           Ui& ui) {
+    Workspace& ws = doc.ws;
     const std::string kind = exportKind(path);
-    exportState().lastExportKind = kind;
+    ws.exportState.lastExportKind = kind;
     if (kind != "bin") {
         // A generator that refuses the drawing (a number out of range) gives an empty text and
         // has told the user; nothing is written then.
@@ -115,51 +115,51 @@ ExportResult exportToFile(CDezavaduvuDoc& doc, const std::string& path, const Ex
     }
 
     // A definition without its keys would give an image of made-up positions.
-    if (const std::string problem = binFormatProblem(in.binSet); !problem.empty()) {
+    if (const std::string problem = binFormatProblem(ws, in.binSet); !problem.empty()) {
         ui.messageBox(problem, Buttons::Ok);
         return ExportResult::Refused;
     }
-    BinFormatState& st = binFormat();
-    if (in.bin.loaded) LoadBinFormat(in.binSet);
+    BinFormatState& st = ws.binFormat;
+    if (in.bin.loaded) LoadBinFormat(ws, in.binSet);
     // The listing and the data walk the drawing once each: half of the progress each.
     BinInputs listing = in.bin, data = in.bin;
     if (in.bin.progress) {
         listing.progress = [&in](double f) { in.bin.progress(f / 2); };
         data.progress = [&in](double f) { in.bin.progress(0.5 + f / 2); };
     }
-    BinCounts counts = binCountsInForce();
+    BinCounts counts = binCountsInForce(st);
     const bool listed = !BuildBinListing(doc, st.format, listing, counts, ui).empty();
-    keepBinCounts(counts);
+    keepBinCounts(st, counts);
     if (!listed && in.bin.loaded) return ExportResult::Refused;
     if (!BuildBinData(doc, st.format, data, counts, ui)) return ExportResult::Refused;
-    putBinTitle(doc.binData, binFormat().format[BinKey::m_FileNameLoc], fileTitle(path));
+    putBinTitle(doc.binData, st.format[BinKey::m_FileNameLoc], fileTitle(path));
     std::string why;
     if (!writeFileAtomically(path, binBytes(doc.binData), &why))
-        return writeFailed(say("导出bin失败！", "Export bin failed!"), path, why, ui);
+        return writeFailed(ui.say("导出bin失败！", "Export bin failed!"), path, why, ui);
     return ExportResult::Written;
 }
 
-std::optional<std::string> askExportFile(Ui& ui) {
+std::optional<std::string> askExportFile(ExportState& st, Ui& ui) {
     FileDialog dialog;
     dialog.save = true;
-    dialog.filter = say("Basic文件(*.bas)|*.bas|二进制文件(*.bin)|*.bin|表格数据文件(*.csv)|*.csv|",
+    dialog.filter = ui.say("Basic文件(*.bas)|*.bas|二进制文件(*.bin)|*.bin|表格数据文件(*.csv)|*.csv|",
                         "Basic File(*.bas)|*.bas|Binary File(*.bin)|*.bin|Tabular Data "
                         "File(*.csv)|*.csv|");
     dialog.defaultExt = "bas";
-    dialog.proposedName = "File" + std::to_string(exportState().exportCounter);
+    dialog.proposedName = "File" + std::to_string(st.exportCounter);
     dialog.overwritePrompt = true;
-    const std::string& last = exportState().lastExportKind;
+    const std::string& last = st.lastExportKind;
     dialog.filterIndex = last == "bin" ? 2 : last == "csv" ? 3 : 1;
     std::optional<std::string> path = ui.fileDialog(dialog);
-    if (path) ++exportState().exportCounter;
+    if (path) ++st.exportCounter;
     return path;
 }
 
 ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui) {
-    if (runState().simulating) return ExportResult::Cancelled;
-    std::optional<std::string> path = askExportFile(ui);
+    if (doc.ws.run.simulating) return ExportResult::Cancelled;
+    std::optional<std::string> path = askExportFile(doc.ws.exportState, ui);
     if (!path) return ExportResult::Cancelled;
-    return exportToFile(doc, *path, exportInputsInForce(), ui);
+    return exportToFile(doc, *path, exportInputsInForce(doc.ws), ui);
 }
 
 }  // namespace pv

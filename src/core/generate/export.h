@@ -27,11 +27,11 @@ struct ExportInputs {
     BinInputs bin;
     std::string binSet;
 };
-ExportInputs exportInputsInForce();
+ExportInputs exportInputsInForce(const Workspace& ws);
 
 // The export command's file dialog: "File%d" proposed, the filter of the last export first; the
 // counter grows when the user confirms. Nothing when cancelled.
-std::optional<std::string> askExportFile(Ui& ui);
+std::optional<std::string> askExportFile(ExportState& st, Ui& ui);
 
 // Command 32843: asks for the file, then exports into it with the inputs in force.
 ExportResult exportCommand(CDezavaduvuDoc& doc, Ui& ui);

@@ -11,10 +11,12 @@ ExportJob::ExportJob(CDezavaduvuDoc& target, std::string path, Ui& ui)
     : target_(target),
       ui_(ui),
       path_(std::move(path)),
-      inputs_(exportInputsInForce()),
-      state_(WorkerState::snapshot()),
+      inputs_(exportInputsInForce(target.ws)),
+      state_(target.ws),
+      work_(state_),
       queued_(std::make_unique<QueuedUi>()) {
-    description = say("正在导出...请稍后...", "Exporting...Please wait...");
+    queued_->speakWith(&state_.settings, &state_.texts);
+    description = ui.say("正在导出...请稍后...", "Exporting...Please wait...");
     // The generators walk the drawing's rings (moving their cursors as they go): the worker gets
     // its own copy, so that the view can keep painting the original meanwhile.
     if (target.groups) Plotvane_CopyChain(target.groups, work_.groups);
@@ -23,7 +25,6 @@ ExportJob::ExportJob(CDezavaduvuDoc& target, std::string path, Ui& ui)
 ExportJob::~ExportJob() = default;
 
 void ExportJob::run(JobProgress& progress) {
-    WorkerScope scope(state_);
     progress.setPercent(5);
     // The generators report the part of the figures written; the file is written after them.
     GenerateProgress report = [&progress](double f) {
@@ -42,8 +43,8 @@ void ExportJob::adopt() {
     target_.binText = std::move(work_.binText);
     target_.csvText = std::move(work_.csvText);
     target_.binData = std::move(work_.binData);
-    binFormat() = state_.binFormat;
-    exportState() = state_.exportState;
+    target_.ws.binFormat = state_.binFormat;
+    target_.ws.exportState = state_.exportState;
     queued_->replay(ui_);
 }
 

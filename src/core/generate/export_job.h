@@ -32,7 +32,7 @@ private:
     Ui& ui_;
     std::string path_;
     ExportInputs inputs_;
-    WorkerState state_;
+    Workspace state_;  // the job's copy of the program state
     CDezavaduvuDoc work_;
     std::unique_ptr<QueuedUi> queued_;
     ExportResult result_ = ExportResult::Cancelled;

@@ -1,6 +1,6 @@
 #include "generate/inputs.h"
 
-#include "base/settings.h"
+#include "base/workspace.h"
 #include "document/model.h"
 #include "base/drawing_state.h"
 #include "generate/bindata.h"
@@ -18,16 +18,11 @@ FigureProgress::FigureProgress(const GenerateProgress& report, const VectGroup* 
     total_ = n > 0 ? static_cast<double>(n) : 1;
 }
 
-ProgramCoords programCoordsInForce() {
-    ProgramCoords c;
-    c.offsetX = origin().originOffsetX;
-    c.offsetY = origin().originOffsetY;
-    c.signs = axisSigns(settings().originSide);
-    return c;
+ProgramCoords programCoordsInForce(const Workspace& ws) {
+    return programCoords(ws.origin, ws.settings.originSide);
 }
 
-SplitSettings currentSplitSettings() {
-    const Settings& s = settings();
+SplitSettings currentSplitSettings(const Settings& s) {
     SplitSettings st;
     st.precision = static_cast<float>(s.segPrecision);
     st.circle = s.splitCircle;
@@ -35,39 +30,37 @@ SplitSettings currentSplitSettings() {
     return st;
 }
 
-BasicInputs basicInputsInForce() {
-    const Settings& s = settings();
+BasicInputs basicInputsInForce(const Workspace& ws) {
+    const Settings& s = ws.settings;
     BasicInputs in;
-    in.loaded = importState().groupCount != 0;
+    in.loaded = ws.import.groupCount != 0;
     in.chinese = s.chinese;
-    in.coords = programCoordsInForce();
+    in.coords = programCoordsInForce(ws);
     in.baseText = s.baseText;
     in.speedText = s.speedText;
     in.accelText = s.accelText;
     in.decelText = s.decelText;
     in.insertBefore = s.insertBefore;
     in.insertAfter = s.insertAfter;
-    in.split = currentSplitSettings();
+    in.split = currentSplitSettings(ws.settings);
     return in;
 }
 
-BinInputs binInputsInForce() {
+BinInputs binInputsInForce(const Workspace& ws) {
     BinInputs in;
-    in.loaded = importState().groupCount != 0;
-    in.chinese = settings().chinese;
-    in.coords = programCoordsInForce();
-    in.split = currentSplitSettings();
-    in.speedText = settings().speedText;
+    in.loaded = ws.import.groupCount != 0;
+    in.chinese = ws.settings.chinese;
+    in.coords = programCoordsInForce(ws);
+    in.split = currentSplitSettings(ws.settings);
+    in.speedText = ws.settings.speedText;
     return in;
 }
 
-BinCounts binCountsInForce() {
-    const BinFormatState& st = binFormat();
+BinCounts binCountsInForce(const BinFormatState& st) {
     return {st.binRecordCount, st.binStartSpeed, st.binEndSpeed, st.binTime};
 }
 
-void keepBinCounts(const BinCounts& c) {
-    BinFormatState& st = binFormat();
+void keepBinCounts(BinFormatState& st, const BinCounts& c) {
     st.binRecordCount = c.recordCount;
     st.binStartSpeed = c.startSpeed;
     st.binEndSpeed = c.endSpeed;
@@ -75,15 +68,16 @@ void keepBinCounts(const BinCounts& c) {
 }
 
 std::string listBinInForce(CDezavaduvuDoc& doc, const BinInputs& in, Ui& ui) {
-    if (in.loaded) LoadBinFormat(settings().binSet);
-    BinCounts counts = binCountsInForce();
-    std::string text = BuildBinListing(doc, binFormat().format, in, counts, ui);
-    keepBinCounts(counts);
+    Workspace& ws = doc.ws;
+    if (in.loaded) LoadBinFormat(ws, ws.settings.binSet);
+    BinCounts counts = binCountsInForce(ws.binFormat);
+    std::string text = BuildBinListing(doc, ws.binFormat.format, in, counts, ui);
+    keepBinCounts(ws.binFormat, counts);
     return text;
 }
 
 bool buildBinDataInForce(CDezavaduvuDoc& doc, const BinInputs& in, Ui& ui) {
-    return BuildBinData(doc, binFormat().format, in, binCountsInForce(), ui);
+    return BuildBinData(doc, doc.ws.binFormat.format, in, binCountsInForce(doc.ws.binFormat), ui);
 }
 
 }  // namespace pv

@@ -10,15 +10,10 @@
 #include "document/doc.h"
 #include "generate/split.h"
 #include "base/ports.h"
-#include "view/origin.h"
+#include "base/coords.h"
+#include "base/workspace.h"
 
 namespace pv {
-
-// Program X = offsetX + sx·x, program Y = offsetY + sy·y for a drawing point (x, y).
-struct ProgramCoords {
-    double offsetX = 0, offsetY = 0;  // originOffsetX, originOffsetY
-    AxisSigns signs;                  // of the axis orientation
-};
 
 // How far a generator has come, as the part of the drawing's figures it has written (0 to 1);
 // told now and then, from the thread it runs on. Empty: nobody asks.
@@ -67,19 +62,19 @@ struct BinCounts {
     double startSpeed = 0, endSpeed = 0, time = 0;
 };
 
-// --- The values in force, for the callers (they read the shared state) ---
+// --- The values in force, for the callers (from the program state) ---
 
-ProgramCoords programCoordsInForce();
-SplitSettings currentSplitSettings();
-BasicInputs basicInputsInForce();
-BinInputs binInputsInForce();
+ProgramCoords programCoordsInForce(const Workspace& ws);
+SplitSettings currentSplitSettings(const Settings& s);
+BasicInputs basicInputsInForce(const Workspace& ws);
+BinInputs binInputsInForce(const Workspace& ws);
 // The counts of the last listing, and where the next one keeps its own.
-BinCounts binCountsInForce();
-void keepBinCounts(const BinCounts& counts);
+BinCounts binCountsInForce(const BinFormatState& st);
+void keepBinCounts(BinFormatState& st, const BinCounts& counts);
 
 // --- The two steps of every Bin output, as the commands run them ---
 
-// Reloads the definition that binSet names into the working copy (only when a drawing is
+// Reloads the definition that binSet names into the working copy of the document's program state (only when a drawing is
 // loaded: with none the listing is empty and the copy stays), lists the drawing with `in` and
 // keeps the counts for the writer.
 std::string listBinInForce(CDezavaduvuDoc& doc, const BinInputs& in, Ui& ui);

@@ -20,8 +20,7 @@ double usable(double v) {
 
 }  // namespace
 
-MotionLimits motionLimits() {
-    const Settings& s = settings();
+MotionLimits motionLimits(const Settings& s) {
     return {usable(textNumber(s.speedText)), usable(textNumber(s.accelText)),
             usable(textNumber(s.decelText))};
 }
@@ -80,7 +79,7 @@ std::string jobTimeLine(std::optional<double> seconds) {
     return buf;
 }
 
-std::string jobTimeText(std::optional<double> seconds, JobTimeWording wording) {
+std::string jobTimeText(const Ui& ui, std::optional<double> seconds, JobTimeWording wording) {
     // The texts come from the language file; a file without them (one made for an older
     // version) still gets the built-in ones.
     struct Words {
@@ -97,8 +96,9 @@ std::string jobTimeText(std::optional<double> seconds, JobTimeWording wording) {
                                      "加工时间未知",
                                      "job time unknown"};
     const Words& w = wording == JobTimeWording::Title ? kTitle : kStatus;
-    std::string text = seconds ? findText(w.known).value_or(say(w.zhKnown, w.enKnown))
-                               : findText(w.unknown).value_or(say(w.zhUnknown, w.enUnknown));
+    std::string text =
+        seconds ? findText(ui.texts(), w.known).value_or(ui.say(w.zhKnown, w.enKnown))
+                : findText(ui.texts(), w.unknown).value_or(ui.say(w.zhUnknown, w.enUnknown));
     if (!seconds) return text;
     char number[64];
     std::snprintf(number, sizeof number, "%.1f", *seconds);

@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/ports.h"
+#include "base/settings.h"
+
 namespace pv {
 
 struct MotionLimits {
@@ -23,7 +26,7 @@ struct MotionLimits {
 struct BasicInputs;
 
 // The leading numbers of the speed, acceleration and deceleration texts of the settings.
-MotionLimits motionLimits();
+MotionLimits motionLimits(const Settings& s);
 // The same of the texts a Basic program was generated with.
 MotionLimits motionLimitsOf(const BasicInputs& inputs);
 
@@ -41,7 +44,7 @@ std::string jobTimeLine(std::optional<double> seconds);
 // "IDD_JOBTIME_TITLE_KNOWN" with the seconds for its "%1", or the "_UNKNOWN" keys; built-in texts
 // when the language file lacks them.
 enum class JobTimeWording { Status, Title };
-std::string jobTimeText(std::optional<double> seconds,
+std::string jobTimeText(const Ui& ui, std::optional<double> seconds,
                         JobTimeWording wording = JobTimeWording::Status);
 
 }  // namespace pv

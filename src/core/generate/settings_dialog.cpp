@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/dialogs.h"
-#include "base/settings.h"
+#include "base/workspace.h"
 #include "document/doc.h"
 #include "document/pvn.h"
 #include "base/drawing_state.h"
@@ -17,8 +17,8 @@ std::string precisionAsText(float value) {
     return buf;
 }
 
-CSet::CSet() {
-    const Settings& s = settings();
+CSet::CSet(Settings& settings) : settings_(settings) {
+    const Settings& s = settings;
     baseText = s.baseText;
     speedText = s.speedText;
     accelText = s.accelText;
@@ -31,19 +31,19 @@ CSet::CSet() {
     splitEllipse = s.splitEllipse;
 }
 
-std::string CSet::check() {
+std::string CSet::check(const Ui& ui) {
     double v = 0;
     // A negative or infinite precision would make the splitting loop without end or produce
     // nothing; 0 stays allowed and means 0.01.
     if (!parseNumber(precisionText, v) || !std::isfinite(v) || v < 0 ||
         !std::isfinite(static_cast<float>(v)))
-        return enterNumberText();
+        return enterNumberText(ui.chinese());
     precision = static_cast<float>(v);
     return {};
 }
 
 void CSet::apply() const {
-    Settings& s = settings();
+    Settings& s = settings_;
     s.baseText = baseText;
     s.speedText = speedText;
     s.accelText = accelText;
@@ -56,13 +56,13 @@ void CSet::apply() const {
 }
 
 bool settingsCommand(CDezavaduvuDoc& viewDoc, Ui& ui) {
-    CSet dlg;
+    CSet dlg(viewDoc.ws.settings);
     if (!ui.runDialog(dlg)) return false;
     // A front end that skipped the check (or a script) cannot store a bad precision.
-    if (!dlg.check().empty()) return false;
+    if (!dlg.check(ui).empty()) return false;
     dlg.apply();
     // The drawing text's header repeats the motion texts.
-    if (importState().groupCount != 0 && viewDoc.groups) writePvn(viewDoc);
+    if (viewDoc.ws.import.groupCount != 0 && viewDoc.groups) writePvn(viewDoc);
     return true;
 }
 

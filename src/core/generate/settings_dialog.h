@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ports.h"
+#include "base/settings.h"
 
 namespace pv {
 
@@ -22,12 +23,12 @@ public:
 
     // The copies as the dialog opens: the settings, the insert texts shown as their defaults
     // when empty, the precision as a 32-bit float written with 6 significant digits.
-    CSet();
+    explicit CSet(Settings& settings);
     std::string dialogName() const override { return "SET"; }
 
     // Refuses a precision that is no number, negative or not finite ("请输入一个数字。");
     // otherwise takes it as a 32-bit float.
-    std::string check() override;
+    std::string check(const Ui& ui) override;
     // Writes all nine settings from the copies (call after an accepted check()).
     void apply() const;
 
@@ -36,6 +37,9 @@ public:
     float precision = 0.01f;    // its value once checked
     bool splitCircle = false, splitEllipse = false;
     std::string before, after;  // multi-line edits 1025 and 1011
+
+private:
+    Settings& settings_;
 };
 
 // The precision as the dialog shows a float: 6 significant digits.
