@@ -7,7 +7,7 @@
 
 namespace pv {
 
-std::string CChangeNum::check() {
+std::string CChangeNum::check(const Ui& ui) {
     // An optional sign and digits, nothing else, within the range of the number.
     const std::string& t = blockText;
     std::size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
@@ -15,18 +15,18 @@ std::string CChangeNum::check() {
     for (std::size_t k = i; ok && k < t.size(); ++k) ok = t[k] >= '0' && t[k] <= '9';
     long long v = ok ? std::strtoll(t.c_str(), nullptr, 10) : 0;
     if (!ok || v < -2147483648LL || v > 2147483647LL)
-        return say("请输入一个整数。", "Please enter an integer.");
+        return ui.say("请输入一个整数。", "Please enter an integer.");
     blockNumber = int(v);
     return {};
 }
 
-std::vector<std::string> CSendToTable::motionChoices() {
-    if (settings().chinese) return {"绝对运动", "相对运动"};
+std::vector<std::string> CSendToTable::motionChoices(bool chinese) {
+    if (chinese) return {"绝对运动", "相对运动"};
     return {"Absolute motion", "Relative motion"};
 }
 
-std::vector<std::string> CSendToTable::axisChoices() {
-    if (settings().chinese) return {"X轴", "Y轴"};
+std::vector<std::string> CSendToTable::axisChoices(bool chinese) {
+    if (chinese) return {"X轴", "Y轴"};
     return {"X axis", "Y axis"};
 }
 
@@ -58,15 +58,15 @@ void CSendToTable::chooseByLength() {
 
 void CSendToTable::chooseAxis(int index) {
     axisIndex = index == 1 ? 1 : 0;
-    const std::string text = axisChoices()[std::size_t(axisIndex)];
+    const std::string text = axisChoices(chinese)[std::size_t(axisIndex)];
     lengthShown = unitsText(text == "X axis" || text == "X轴" ? lengthX : lengthY);
 }
 
 void CSendToTable::accept() {
     startText = startEdit;
     lengthText = lengthEdit;
-    motionText = motionChoices()[std::size_t(motionIndex == 1 ? 1 : 0)];
-    axisText = axisChoices()[std::size_t(axisIndex == 1 ? 1 : 0)];
+    motionText = motionChoices(chinese)[std::size_t(motionIndex == 1 ? 1 : 0)];
+    axisText = axisChoices(chinese)[std::size_t(axisIndex == 1 ? 1 : 0)];
     splitText = splitEdit;
 }
 

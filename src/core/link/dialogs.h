@@ -63,7 +63,7 @@ public:
     std::string blockText = "1";  // the edit's text
     // On OK: empty when the text is an integer (then blockNumber holds it), else the message to
     // show while the dialog stays open ("请输入一个整数。").
-    std::string check() override;
+    std::string check(const Ui& ui) override;
 };
 
 // "导出样条数据到Table中".
@@ -76,8 +76,8 @@ public:
     std::string dialogName() const override { return "TABLE"; }
 
     // The lists in the language in force.
-    static std::vector<std::string> motionChoices();  // "绝对运动", "相对运动"
-    static std::vector<std::string> axisChoices();    // "X轴", "Y轴"
+    static std::vector<std::string> motionChoices(bool chinese);  // "绝对运动", "相对运动"
+    static std::vector<std::string> axisChoices(bool chinese);    // "X轴", "Y轴"
 
     // The controls' contents while the dialog is open.
     std::string startEdit = "0", lengthEdit = "100", splitEdit = "100";
@@ -85,6 +85,7 @@ public:
     bool byCount = true;
     bool piecesLabelShown = true;  // 1091 shown, 1092 hidden (and the other way round)
     std::string lengthShown;       // the static after 1036
+    bool chinese = true;           // the language of the two choice lists
 
     // Set when the dialog opens from the group's lengths.
     double lengthX = 0, lengthY = 0;

@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/runstate.h"
-#include "base/settings.h"
+#include "base/workspace.h"
 #include "controller/link.h"
 #include "document/model.h"
 #include "base/drawing_state.h"
@@ -19,14 +18,8 @@
 #include "link/dialogs.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
-#include "view/origin.h"
 
 namespace pv {
-
-LinkState& linkState() {
-    static LinkState s;
-    return s;
-}
 
 namespace {
 
@@ -34,14 +27,14 @@ std::string decimal(int code) {
     return std::to_string(code);
 }
 
-std::string linkLostText() {
-    return say("链接已断开", "The link is disconnected");
+std::string linkLostText(const Ui& ui) {
+    return ui.say("链接已断开", "The link is disconnected");
 }
 
 // Runs link work with the busy flag set, so that other link commands and the poll wait.
-void runLinkWork(LinkHost& host, LinkActivity what, std::function<int()> work,
+void runLinkWork(LinkState& ls, LinkHost& host, LinkActivity what, std::function<int()> work,
                  std::function<void(int)> done) {
-    linkState().busy = true;
+    ls.busy = true;
     auto reporting = [&host, work = std::move(work)] {
         controller::setTransferProgress(
             [&host](std::uint64_t sent, std::uint64_t total) { host.progress(sent, total); });
@@ -49,26 +42,26 @@ void runLinkWork(LinkHost& host, LinkActivity what, std::function<int()> work,
         controller::setTransferProgress({});
         return r;
     };
-    host.run(what, std::move(reporting), [done = std::move(done)](int r) {
-        linkState().busy = false;
+    host.run(what, std::move(reporting), [&ls, done = std::move(done)](int r) {
+        ls.busy = false;
         done(r);
     });
 }
 
 }  // namespace
 
-std::string linkActivityText(LinkActivity what) {
+std::string linkActivityText(LinkActivity what, const Ui& ui) {
     switch (what) {
         case LinkActivity::Search:
-            return say("正在查找控制器...", "Searching for controllers...");
+            return ui.say("正在查找控制器...", "Searching for controllers...");
         case LinkActivity::Open:
-            return say("正在连接控制器...", "Connecting to the controller...");
+            return ui.say("正在连接控制器...", "Connecting to the controller...");
         case LinkActivity::Poll:
-            return say("正在检查连接...", "Checking the link...");
+            return ui.say("正在检查连接...", "Checking the link...");
         case LinkActivity::Download:
-            return say("正在下载到控制器...", "Downloading to the controller...");
+            return ui.say("正在下载到控制器...", "Downloading to the controller...");
         case LinkActivity::Table:
-            return say("正在导出到Table...", "Exporting to the Table...");
+            return ui.say("正在导出到Table...", "Exporting to the Table...");
     }
     return {};
 }
@@ -100,47 +93,45 @@ std::vector<std::string> splitSearchText(const std::string& text) {
     return out;
 }
 
-bool connectEnabled() {
-    return linkState().linkHandle == 0 && !linkState().busy;
+bool connectEnabled(const LinkState& ls) {
+    return ls.linkHandle == 0 && !ls.busy;
 }
-bool disconnectEnabled() {
-    return linkState().linkHandle != 0;
+bool disconnectEnabled(const LinkState& ls) {
+    return ls.linkHandle != 0;
 }
 
-void connectCommand(Ui& ui, LinkHost& host) {
-    if (linkState().busy) return;
+void connectCommand(Workspace& ws, Ui& ui, LinkHost& host) {
+    if (ws.link.busy) return;
     controller::setSearchList(storedSearchList());
     auto found = std::make_shared<std::string>();
-    runLinkWork(
-        host, LinkActivity::Search,
+    runLinkWork(ws.link, host, LinkActivity::Search,
         [found] {
             std::vector<char> buf(10240, '\0');
             int r = Tarn_SearchEthlist(buf.data(), int(buf.size()), 100);
             if (r == 0) *found = buf.data();
             return r;
         },
-        [found, &ui, &host](int searchResult) {
+        [found, &ws, &ui, &host](int searchResult) {
             Connect dlg;
             dlg.addresses.push_back("127.0.0.1");
             if (searchResult == 0)
                 for (auto& e : splitSearchText(*found)) dlg.addresses.push_back(e);
             if (!ui.runDialog(dlg)) return;
-            LinkState& ls = linkState();
+            LinkState& ls = ws.link;
             if (ls.linkHandle != 0) {
                 Tarn_Close(ls.linkHandle);
                 ls.linkHandle = 0;
             }
             ls.controllerIp = dlg.address;
             auto handle = std::make_shared<std::uintptr_t>(0);
-            runLinkWork(
-                host, LinkActivity::Open,
+            runLinkWork(ws.link, host, LinkActivity::Open,
                 [ip = dlg.address, handle] { return Tarn_OpenEth(ip.c_str(), handle.get()); },
-                [handle, &ui, &host](int r) {
-                    LinkState& s = linkState();
+                [handle, &ws, &ui, &host](int r) {
+                    LinkState& s = ws.link;
                     if (r != 0) {
                         s.linkHandle = 0;
                         char text[64];
-                        std::snprintf(text, sizeof text, say("链接失败!%d", "Link failure!%d"), r);
+                        std::snprintf(text, sizeof text, ui.say("链接失败!%d", "Link failure!%d"), r);
                         ui.messageBox(text, Buttons::Ok);
                         return;
                     }
@@ -151,34 +142,33 @@ void connectCommand(Ui& ui, LinkHost& host) {
         });
 }
 
-void disconnectCommand(Ui& ui, LinkHost& host) {
-    LinkState& s = linkState();
+void disconnectCommand(Workspace& ws, Ui& ui, LinkHost& host) {
+    LinkState& s = ws.link;
     if (s.linkHandle == 0) return;
     host.stopPollTimer();
     // Closing also ends a call still under way on the link.
     Tarn_Close(s.linkHandle);
     s.linkHandle = 0;
-    ui.setStatus(1, say("未连接", "Disconnected"));
+    ui.setStatus(1, ui.say("未连接", "Disconnected"));
     s.linkStatusId = 601;
 }
 
-void pollLink(Ui& ui, LinkHost& host) {
-    LinkState& s = linkState();
+void pollLink(Workspace& ws, Ui& ui, LinkHost& host) {
+    LinkState& s = ws.link;
     if (s.busy) return;  // a transfer is under way: not a lost link
     const std::uintptr_t polled = s.linkHandle;
-    runLinkWork(
-        host, LinkActivity::Poll,
+    runLinkWork(ws.link, host, LinkActivity::Poll,
         [polled] {
             unsigned char state = 0;
             return RVC_GetState(polled, &state);
         },
-        [polled, &ui, &host](int r) {
-            LinkState& ls = linkState();
+        [polled, &ws, &ui, &host](int r) {
+            LinkState& ls = ws.link;
             if (ls.linkHandle != polled) return;  // connected or disconnected meanwhile
             if (r == controller::kBusy) return;
             if (r == 0 && ls.linkHandle != 0) {
                 char text[512];
-                std::snprintf(text, sizeof text, say("已连接至%s", "Connected to %s"),
+                std::snprintf(text, sizeof text, ui.say("已连接至%s", "Connected to %s"),
                               ls.controllerIp.c_str());
                 ui.setStatus(1, text);
                 return;
@@ -188,13 +178,12 @@ void pollLink(Ui& ui, LinkHost& host) {
                 ls.linkHandle = 0;
             }
             host.stopPollTimer();
-            ui.messageBox(linkLostText(), Buttons::Ok);
-            ui.setStatus(1, linkLostText());
+            ui.messageBox(linkLostText(ui), Buttons::Ok);
+            ui.setStatus(1, linkLostText(ui));
         });
 }
 
-void closeLinkAtExit() {
-    LinkState& s = linkState();
+void closeLinkAtExit(LinkState& s) {
     if (s.linkHandle != 0) Tarn_Close(s.linkHandle);
     s.linkHandle = 0;
 }
@@ -203,28 +192,28 @@ void closeLinkAtExit() {
 
 namespace {
 
-std::string proposed(const char* pattern) {
+std::string proposed(const LinkState& ls, const char* pattern) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, linkState().fileCounter);
+    std::snprintf(buf, sizeof buf, pattern, ls.fileCounter);
     return buf;
 }
 
 // Asks for the local file and writes the text into it. False when the dialog was cancelled or
 // the file could not be written (the user has been told then).
-bool saveText(const std::string& text, bool qrj, Ui& ui, std::string& path) {
+bool saveText(LinkState& ls, const std::string& text, bool qrj, Ui& ui, std::string& path) {
     FileDialog fd;
     fd.save = true;
     fd.defaultExt = qrj ? "qrj" : "bas";
-    fd.proposedName = proposed(qrj ? "qrjFile%d" : "BasicFile%d");
-    fd.filter = qrj ? say("qrj 文件(*.qrj)|*.qrj|", "qrj File(*.qrj)|*.qrj|")
-                    : say("Basic 文件(*.bas)|*.bas|", "Basic File(*.bas)|*.bas|");
+    fd.proposedName = proposed(ls, qrj ? "qrjFile%d" : "BasicFile%d");
+    fd.filter = qrj ? ui.say("qrj 文件(*.qrj)|*.qrj|", "qrj File(*.qrj)|*.qrj|")
+                    : ui.say("Basic 文件(*.bas)|*.bas|", "Basic File(*.bas)|*.bas|");
     fd.overwritePrompt = true;
     auto chosen = ui.fileDialog(fd);
     if (!chosen) return false;
-    ++linkState().fileCounter;
+    ++ls.fileCounter;
     path = *chosen;
     if (!writeFileAtomically(path, textFileBytes(text))) {
-        ui.messageBox(say("导出文件失败！", "Export file failed!"), Buttons::Ok);
+        ui.messageBox(ui.say("导出文件失败！", "Export file failed!"), Buttons::Ok);
         return false;
     }
     return true;
@@ -234,16 +223,17 @@ bool saveText(const std::string& text, bool qrj, Ui& ui, std::string& path) {
 
 std::optional<DownloadJob> prepareDownload(CDezavaduvuDoc& doc, DownloadKind kind, Ui& ui,
                                            int& code) {
+    Workspace& ws = doc.ws;
     DownloadJob job;
     job.kind = kind;
-    job.handle = linkState().linkHandle;
+    job.handle = ws.link.linkHandle;
     code = kDownloadCancelled;
-    const char* noContent = say("无内容，下载失败！", "No content, failed download!");
+    const char* noContent = ui.say("无内容，下载失败！", "No content, failed download!");
     if (kind == DownloadKind::Bin) {
-        const BinInputs in = binInputsInForce();
+        const BinInputs in = binInputsInForce(ws);
         listBinInForce(doc, in, ui);
         if (!buildBinDataInForce(doc, in, ui) || doc.binData.empty()) {
-            if (importState().groupCount != 0) ui.messageBox(noContent, Buttons::Ok);
+            if (ws.import.groupCount != 0) ui.messageBox(noContent, Buttons::Ok);
             code = kNothingToSend;
             return std::nullopt;
         }
@@ -252,7 +242,7 @@ std::optional<DownloadJob> prepareDownload(CDezavaduvuDoc& doc, DownloadKind kin
         dlg.blockText = "1";
         if (!ui.runDialog(dlg)) return std::nullopt;
         // The dialog checks its entry before it closes; a front end that did not is answered here.
-        const std::string wrong = dlg.check();
+        const std::string wrong = dlg.check(ui);
         if (!wrong.empty()) {
             ui.messageBox(wrong, Buttons::Ok);
             return std::nullopt;
@@ -261,19 +251,19 @@ std::optional<DownloadJob> prepareDownload(CDezavaduvuDoc& doc, DownloadKind kin
         job.data = doc.binData;
         return job;
     }
-    const std::string text = GenerateBasic(doc, basicInputsInForce(), ui);
+    const std::string text = GenerateBasic(doc, basicInputsInForce(ws), ui);
     if (text.empty()) {
         ui.messageBox(noContent, Buttons::Ok);
         code = kNothingToSend;
         return std::nullopt;
     }
-    if (!saveText(text, kind == DownloadKind::Qrj, ui, job.path)) return std::nullopt;
+    if (!saveText(ws.link, text, kind == DownloadKind::Qrj, ui, job.path)) return std::nullopt;
     if (kind == DownloadKind::Qrj) {
-        linkState().qrjName = fileTitle(job.path);
+        ws.link.qrjName = fileTitle(job.path);
         CQrjNameDlg dlg;
-        dlg.qrjName = linkState().qrjName;
+        dlg.qrjName = ws.link.qrjName;
         if (!ui.runDialog(dlg)) return std::nullopt;
-        linkState().qrjName = dlg.qrjName;
+        ws.link.qrjName = dlg.qrjName;
         if (dlg.qrjName.empty()) return std::nullopt;
         job.storeName = dlg.qrjName;
     }
@@ -301,7 +291,7 @@ int performDownload(const DownloadJob& job) {
 void reportDownload(int code, Ui& ui) {
     if (code == kDownloadCancelled) return;
     if (code == 0)
-        ui.messageBox(say("成功!", "Successful!"), Buttons::Ok);
+        ui.messageBox(ui.say("成功!", "Successful!"), Buttons::Ok);
     else
         ui.messageBox(decimal(code), Buttons::Ok);
 }
@@ -317,13 +307,14 @@ WindowPlace downloadWindowPlace(bool bin, Size view) {
 }
 
 void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host, const DownloadWindows* windows) {
-    if (linkState().busy) return;
-    if (linkState().linkHandle == 0) {
-        ui.messageBox(linkLostText(), Buttons::Ok);
+    Workspace& ws = doc.ws;
+    if (ws.link.busy) return;
+    if (ws.link.linkHandle == 0) {
+        ui.messageBox(linkLostText(ui), Buttons::Ok);
         return;
     }
-    if (runState().simulating) {
-        ui.messageBox(say("正在模拟加工，不能进行此操作！",
+    if (ws.run.simulating) {
+        ui.messageBox(ui.say("正在模拟加工，不能进行此操作！",
                           "This operation is being simulated and processed!"),
                       Buttons::Ok);
         return;
@@ -352,8 +343,7 @@ void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host, const Download
         reportDownload(code, ui);
         return;
     }
-    runLinkWork(
-        host, LinkActivity::Download, [j = std::move(*job)] { return performDownload(j); },
+    runLinkWork(ws.link, host, LinkActivity::Download, [j = std::move(*job)] { return performDownload(j); },
         [&ui](int r) { reportDownload(r, ui); });
 }
 
@@ -413,22 +403,23 @@ std::vector<TablePoint> buildTablePoints(CDezavaduvuDoc& doc, const ProgramCoord
 }  // namespace
 
 std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
-    LinkState& ls = linkState();
+    Workspace& ws = doc.ws;
+    LinkState& ls = ws.link;
     if (ls.linkHandle == 0) {
-        ui.messageBox(linkLostText(), Buttons::Ok);
+        ui.messageBox(linkLostText(ui), Buttons::Ok);
         return std::nullopt;
     }
     ls.splineLengthX = ls.splineLengthY = 0;
-    if (importState().groupCount == 0 || !doc.groups) {
+    if (ws.import.groupCount == 0 || !doc.groups) {
         ui.messageBox(
-            say("请导入图形后再进行此操作！", "Please import the graphics and do this again!"),
+            ui.say("请导入图形后再进行此操作！", "Please import the graphics and do this again!"),
             Buttons::Ok);
         return std::nullopt;
     }
     VectGroup* g = doc.groups;
     Vect* v = g->vects;
     if (!v || (v->type != VECT_LINE && v->type != VECT_BEZIER) || Plotvane_ItemGetListNum(v) > 2) {
-        ui.messageBox(say("图形不为单条样条或贝塞尔曲线",
+        ui.messageBox(ui.say("图形不为单条样条或贝塞尔曲线",
                           "The graph is not a single spline or Bessel curve."),
                       Buttons::Ok);
         return std::nullopt;
@@ -442,6 +433,7 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
     });
 
     CSendToTable dlg;
+    dlg.chinese = ui.chinese();
     dlg.open(ls.splineLengthX, ls.splineLengthY);
     if (!ui.runDialog(dlg)) return std::nullopt;
     dlg.accept();
@@ -459,7 +451,7 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
     if (start < 0 || count < 0 || std::int64_t(start) + count > tableSize) {
         char text[256];
         std::snprintf(text, sizeof text,
-                      say("Table起始位置和导入长度必须在控制器的Table之内（0 到 %d）！",
+                      ui.say("Table起始位置和导入长度必须在控制器的Table之内（0 到 %d）！",
                           "The Table start and length must lie inside the controller's Table "
                           "(0 to %d)!"),
                       tableSize - 1);
@@ -467,7 +459,7 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
         return std::nullopt;
     }
     if (count < (leadX ? 2 : 3)) {
-        ui.messageBox(say("导入长度至少为 2（X轴）或 3（Y轴）！",
+        ui.messageBox(ui.say("导入长度至少为 2（X轴）或 3（Y轴）！",
                           "The number of entries must be at least 2 (X axis) or 3 (Y axis)!"),
                       Buttons::Ok);
         return std::nullopt;
@@ -476,14 +468,14 @@ std::optional<TableJob> prepareTableExport(CDezavaduvuDoc& doc, Ui& ui) {
     double step = byCount ? length / N : N;
     if (!leadX) step = double(float(step));
     if (!(step > 0) || !std::isfinite(step)) {
-        ui.messageBox(say("分割后每段的长度必须是大于 0 的数！",
+        ui.messageBox(ui.say("分割后每段的长度必须是大于 0 的数！",
                           "The pieces must have a length greater than 0!"),
                       Buttons::Ok);
         return std::nullopt;
     }
 
     const std::vector<TablePoint> P =
-        buildTablePoints(doc, programCoordsInForce(), currentSplitSettings());
+        buildTablePoints(doc, programCoordsInForce(ws), currentSplitSettings(ws.settings));
     if (P.empty()) return std::nullopt;
     auto lead = [&](const TablePoint& p) { return leadX ? p.x : p.y; };
     auto follow = [&](const TablePoint& p) { return leadX ? p.y : p.x; };
@@ -543,15 +535,15 @@ int performTableExport(const TableJob& job) {
 }
 
 void reportTableExport(int code, Ui& ui) {
-    ui.messageBox(code == 0 ? std::string(say("成功！", "success!")) : decimal(code), Buttons::Ok);
+    ui.messageBox(code == 0 ? std::string(ui.say("成功！", "success!")) : decimal(code), Buttons::Ok);
 }
 
 void tableExportCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host) {
-    if (linkState().busy) return;
+    Workspace& ws = doc.ws;
+    if (ws.link.busy) return;
     auto job = prepareTableExport(doc, ui);
     if (!job) return;
-    runLinkWork(
-        host, LinkActivity::Table, [j = std::move(*job)] { return performTableExport(j); },
+    runLinkWork(ws.link, host, LinkActivity::Table, [j = std::move(*job)] { return performTableExport(j); },
         [&ui](int r) { reportTableExport(r, ui); });
 }
 

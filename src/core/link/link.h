@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/workspace.h"
 #include "document/doc.h"
 #include "base/ports.h"
 
@@ -29,7 +30,7 @@ enum class LinkActivity {
 };
 
 // The status text of an activity in the language in force ("正在下载到控制器...").
-std::string linkActivityText(LinkActivity what);
+std::string linkActivityText(LinkActivity what, const Ui& ui);
 // Whether the activity sends data whose progress is reported.
 inline bool isTransfer(LinkActivity what) {
     return what == LinkActivity::Download || what == LinkActivity::Table;
@@ -76,19 +77,19 @@ std::string storedSearchList();
 std::vector<std::string> splitSearchText(const std::string& text);
 
 // The link commands. Each refuses to start while another link call is under way.
-void connectCommand(Ui& ui, LinkHost& host);     // 32820
-void disconnectCommand(Ui& ui, LinkHost& host);  // 32821
-void pollLink(Ui& ui, LinkHost& host);           // view timer 1
+void connectCommand(Workspace& ws, Ui& ui, LinkHost& host);     // 32820
+void disconnectCommand(Workspace& ws, Ui& ui, LinkHost& host);  // 32821
+void pollLink(Workspace& ws, Ui& ui, LinkHost& host);           // view timer 1
 struct DownloadWindows;
 void downloadCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host,
                      const DownloadWindows* windows = nullptr);        // 32822
 void tableExportCommand(CDezavaduvuDoc& doc, Ui& ui, LinkHost& host);  // 32886
 
-bool connectEnabled();     // only while not linked
-bool disconnectEnabled();  // only while linked
+bool connectEnabled(const LinkState& ls);     // only while not linked
+bool disconnectEnabled(const LinkState& ls);  // only while linked
 
 // The view's destruction: closes an open link.
-void closeLinkAtExit();
+void closeLinkAtExit(LinkState& ls);
 
 // ---- Download, step by step (the command line runs the same steps) ----
 

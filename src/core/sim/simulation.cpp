@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/runstate.h"
+#include "base/workspace.h"
 #include "base/settings.h"
 #include "document/model.h"
 #include "view/view.h"
@@ -231,12 +231,12 @@ void Simulation::setDelay(Delay* delay) {
 }
 
 bool Simulation::active() const {
-    const RunState& rs = runState();
+    const RunState& rs = view_.workspace().run;
     return rs.simulating && rs.locked && !rs.exiting;
 }
 
 void Simulation::stop() {
-    runState().simulating = false;
+    view_.workspace().run.simulating = false;
 }
 
 bool Simulation::pause(int ms) {
@@ -252,7 +252,7 @@ bool Simulation::pause(int ms) {
             delay_->wait(std::max(1, (ms + factor / 2) / factor));
         }
         // Space holds the run where it is.
-        while (runState().paused && active()) delay_->wait(kPausePollMs);
+        while (view_.workspace().run.paused && active()) delay_->wait(kPausePollMs);
     }
     return active();
 }
@@ -289,7 +289,7 @@ void Simulation::lineTo(ScreenF p) {
 }
 
 void Simulation::showHint() {
-    ui_.setStatus(0, say("按Esc键或解锁按钮可退出加工...",
+    ui_.setStatus(0, ui_.say("按Esc键或解锁按钮可退出加工...",
                          "Press the Esc key or unlock button to exit the processing..."));
 }
 
@@ -299,7 +299,7 @@ void Simulation::showProgress(std::size_t index) {
     if (k == shownNumber_) return;
     shownNumber_ = k;
     char buf[96];
-    std::snprintf(buf, sizeof buf, say("图形 %d / %d", "figure %d of %d"), k, path_.figures);
+    std::snprintf(buf, sizeof buf, ui_.say("图形 %d / %d", "figure %d of %d"), k, path_.figures);
     ui_.setStatus(2, buf);
 }
 
@@ -363,7 +363,7 @@ bool Simulation::replayFigure(std::size_t index) {
                 // per figure before the user could stop it.
                 if (!unknownShown_) {
                     unknownShown_ = true;
-                    ui_.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
+                    ui_.messageBox(ui_.say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
                 }
                 break;
         }
@@ -382,14 +382,14 @@ bool Simulation::run(VectGroup* groups) {
         }
         ~InProgress() {
             s.path_ = SimPath{};
-            runState().paused = false;
+            s.view_.workspace().run.paused = false;
             s.inProgress_ = false;
             if (s.runningChanged) s.runningChanged(false);
         }
     } guard(*this);
 
     path_ = flattenForSimulation(groups);
-    RunState& rs = runState();
+    RunState& rs = view_.workspace().run;
     // All layers first; while the image is locked this only shows the lock text.
     view_.showAllLayers();
     view_.dragX = view_.dragY = 0;
@@ -414,7 +414,7 @@ bool Simulation::run(VectGroup* groups) {
     }
     rs.locked = false;
     rs.simulating = false;
-    ui_.setStatus(0, say("就绪", "Ready"));
+    ui_.setStatus(0, ui_.say("就绪", "Ready"));
     ui_.setStatus(2, "");
     return true;
 }

@@ -15,13 +15,13 @@ public:
     static constexpr int kCaptioned[] = {1, 2, 1032};
 
     // Edits at 0, the combo box on the orientation in force ("3" for any unknown value).
-    COrgin();
+    explicit COrgin(const std::string& originSide);
     std::string dialogName() const override { return "ORGIN"; }
     // The four orientation texts in the language in force, in combo-box order.
-    static std::vector<std::string> sideTexts();
+    static std::vector<std::string> sideTexts(bool chinese);
 
     // Refuses an edit that holds no finite number ("请输入一个数字。"); sets x and y.
-    std::string check() override;
+    std::string check(const Ui& ui) override;
 
     std::string xText = "0", yText = "0";  // edits 1012 and 1013 as typed
     double x = 0, y = 0;                   // their values once checked

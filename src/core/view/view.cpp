@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/runstate.h"
-#include "base/settings.h"
+#include "base/workspace.h"
 #include "document/doc.h"
 #include "document/model.h"
 #include "base/drawing_state.h"
@@ -30,8 +29,8 @@ constexpr Color kBackground{255, 255, 255};
 constexpr double kDeviceTolerance = 0.25;
 constexpr double kTwoPi = 6.283185307179586;
 
-const char* lockedText() {
-    return say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!");
+const char* lockedText(const Ui& ui) {
+    return ui.say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!");
 }
 
 // Screen coordinates are the transform's results truncated toward zero. Points far outside any
@@ -479,6 +478,10 @@ private:
 
 }  // namespace
 
+Workspace& CDezavaduvuView::workspace() const {
+    return doc_.ws;
+}
+
 long ellipseSampleCount(double a, double perUnit) {
     const double n = std::trunc(a * perUnit);
     if (!(n >= 4)) return 4;  // also for NaN
@@ -512,12 +515,12 @@ int bezierSampleCount(float legSum) {
 CDezavaduvuView::CDezavaduvuView(CDezavaduvuDoc& doc, Ui& ui) : doc_(doc), ui_(ui) {}
 
 bool CDezavaduvuView::drawingLoaded() const {
-    return importState().groupCount != 0;
+    return doc_.ws.import.groupCount != 0;
 }
 
 bool CDezavaduvuView::refuseWhenLocked() {
-    if (!runState().locked) return false;
-    ui_.setStatus(0, lockedText());
+    if (!doc_.ws.run.locked) return false;
+    ui_.setStatus(0, lockedText(ui_));
     return true;
 }
 
@@ -577,17 +580,15 @@ void CDezavaduvuView::paintOverlay(Canvas& canvas) const {
 }
 
 void CDezavaduvuView::computeFit() {
-    const Extents& e = drawing().extents;
+    const Extents& e = doc_.ws.drawing.extents;
     fitScale = pv::fitScale(width, height, e);
     scale = fitScale * zoom;
-    const OriginState& o = origin();
-    const int side = sideIndex(settings().originSide);
-    const double w = width, h = height;
-    originScreenX = (side == 0 || side == 1) ? o.originMarginX + 4 : w - o.originMarginX - 4;
-    originScreenY = (side == 0 || side == 2) ? h - o.originMarginY - 4 : o.originMarginY + 4;
-    const AxisSigns s = axisSigns(settings().originSide);
-    origin().originOffsetX = s.sx * (w / 2 - originScreenX) / fitScale;
-    origin().originOffsetY = s.sy * (originScreenY - h / 2) / fitScale;
+    // The origin is a point of the drawing: it is shown where that point is, and the window's
+    // size plays no part in where it lies.
+    const OriginState& o = doc_.ws.origin;
+    const AxisSigns s = axisSigns(doc_.ws.settings.originSide);
+    originScreenX = width / 2.0 - s.sx * o.originOffsetX * fitScale;
+    originScreenY = height / 2.0 + s.sy * o.originOffsetY * fitScale;
 }
 
 VectGroup* CDezavaduvuView::layerGroup() const {
@@ -617,7 +618,7 @@ void CDezavaduvuView::drawingChanged() {
             if (!drawableCode(v.type)) unknown = true;
         });
     });
-    if (unknown) ui_.messageBox(say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
+    if (unknown) ui_.messageBox(ui_.say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
 }
 
 void CDezavaduvuView::paint(Canvas& canvas) {
@@ -628,7 +629,7 @@ void CDezavaduvuView::paint(Canvas& canvas) {
     auto axisMarker = [&] {
         const double savedZoom = zoom;
         if (zoom == 0) zoom = 1;
-        const int side = sideIndex(settings().originSide);
+        const int side = sideIndex(doc_.ws.settings.originSide);
         const double kx = (side == 0 || side == 1) ? 4 : width - 4;
         const double ky = (side == 1 || side == 3) ? 4 : height - 4;
         const double hx = (side == 0 || side == 1) ? 1 : -1;
@@ -723,15 +724,15 @@ void CDezavaduvuView::paint(Canvas& canvas) {
         });
         marks.flush();
     }
-    if (!single && !keepStatus) ui_.setStatus(0, say("就绪", "Ready"));
+    if (!single && !keepStatus) ui_.setStatus(0, ui_.say("就绪", "Ready"));
 }
 
 // --- Input ---
 
 void CDezavaduvuView::mousePress(MouseButton button, int x, int y) {
     if (button != MouseButton::Left) return;
-    if (runState().locked) {
-        ui_.setStatus(0, lockedText());
+    if (doc_.ws.run.locked) {
+        ui_.setStatus(0, lockedText(ui_));
         panMode = false;
         return;
     }
@@ -744,14 +745,14 @@ void CDezavaduvuView::mousePress(MouseButton button, int x, int y) {
 
 void CDezavaduvuView::mouseMove(int x, int y) {
     // While a simulation runs, pane 2 counts its figures.
-    if (runState().simulating) return;
+    if (doc_.ws.run.simulating) return;
     ui_.setStatus(2, cursorReadout(x, y));
 }
 
 void CDezavaduvuView::mouseRelease(MouseButton button, int x, int y) {
     if (button != MouseButton::Left || !drawingLoaded() || !dragging) return;
-    if (runState().locked) {
-        ui_.setStatus(0, lockedText());
+    if (doc_.ws.run.locked) {
+        ui_.setStatus(0, lockedText(ui_));
         return;
     }
     if (!panMode) return;
@@ -775,18 +776,18 @@ void CDezavaduvuView::wheel(int delta, int x, int y) {
 
 void CDezavaduvuView::charKey(int code) {
     panMode = false;
-    RunState& rs = runState();
+    RunState& rs = doc_.ws.run;
     if (code == 27) {
         rs.simulating = false;
         rs.locked = false;
-        ui_.setStatus(0, say("就绪", "Ready"));
+        ui_.setStatus(0, ui_.say("就绪", "Ready"));
     } else if (code == ' ' && rs.simulating) {
         // Space holds a running simulation where it is and lets it go on.
         rs.paused = !rs.paused;
         ui_.setStatus(0, rs.paused
-                             ? say("模拟加工已暂停，按空格键继续，按Esc键退出...",
+                             ? ui_.say("模拟加工已暂停，按空格键继续，按Esc键退出...",
                                    "Simulation paused, press Space to go on or Esc to exit...")
-                             : say("按Esc键或解锁按钮可退出加工...",
+                             : ui_.say("按Esc键或解锁按钮可退出加工...",
                                    "Press the Esc key or unlock button to exit the "
                                    "processing..."));
     }
@@ -798,7 +799,7 @@ ViewCursor CDezavaduvuView::cursor() const {
 }
 
 std::string CDezavaduvuView::cursorReadout(int mx, int my) const {
-    const int side = sideIndex(settings().originSide);
+    const int side = sideIndex(doc_.ws.settings.originSide);
     double x, y;
     if (!drawingLoaded()) {
         x = (side == 0 || side == 1) ? mx : width - mx;
@@ -853,42 +854,43 @@ void CDezavaduvuView::originAtCorner() {
     // Before the first fit there is no scale to measure the drawing with.
     if (zoom == 0 || !(scale > 0) || !std::isfinite(scale)) return;
     dragX = dragY = 0;
-    const Extents& e = drawing().extents;
-    const double fit = scale / zoom;
-    origin().originMarginX = ((width - 8) - (e.maxX - e.minX) * fit) * 0.5;
-    origin().originMarginY = ((height - 8) - (e.maxY - e.minY) * fit) * 0.5;
+    // The drawing is centred on (0, 0): its box's corner lies half its size away, and the
+    // offsets that make it program (0, 0) are the same for every orientation.
+    const Extents& e = doc_.ws.drawing.extents;
+    doc_.ws.origin.originOffsetX = (e.maxX - e.minX) * 0.5;
+    doc_.ws.origin.originOffsetY = (e.maxY - e.minY) * 0.5;
     repaint();
 }
 
 void CDezavaduvuView::originAtCentre() {
     if (refuseWhenLocked()) return;
     dragX = dragY = 0;
-    origin().originMarginX = width / 2 - 4;
-    origin().originMarginY = height / 2 - 4;
+    doc_.ws.origin.reset();  // the drawing's centre
     repaint();
 }
 
 void CDezavaduvuView::originDialog() {
     if (refuseWhenLocked()) return;
     if (zoom == 0 || !(scale > 0) || !std::isfinite(scale)) return;
-    COrgin dlg;
+    COrgin dlg(doc_.ws.settings.originSide);
     if (!ui_.runDialog(dlg)) return;
-    if (!dlg.check().empty()) return;
+    if (!dlg.check(ui_).empty()) return;
     dragX = dragY = 0;
-    const double fit = scale / zoom;
-    origin().originMarginX += dlg.x * fit;
-    origin().originMarginY += dlg.y * fit;
-    settings().originSide = std::to_string(std::clamp(dlg.side, 0, 3));
+    // The origin moves by (x, y) along the program axes in force; a new orientation keeps the
+    // offsets, so the origin goes to the mirrored place measured from the new corner.
+    doc_.ws.origin.originOffsetX -= dlg.x;
+    doc_.ws.origin.originOffsetY -= dlg.y;
+    doc_.ws.settings.originSide = std::to_string(std::clamp(dlg.side, 0, 3));
     repaint();
 }
 
 void CDezavaduvuView::lockImage() {
-    runState().locked = true;
+    doc_.ws.run.locked = true;
 }
 
 void CDezavaduvuView::unlockImage() {
-    runState().locked = false;
-    ui_.setStatus(0, say("就绪", "Ready"));
+    doc_.ws.run.locked = false;
+    ui_.setStatus(0, ui_.say("就绪", "Ready"));
 }
 
 void CDezavaduvuView::showCurrentLayer() {
@@ -940,7 +942,7 @@ void CDezavaduvuView::resetForRedraw() {
     panX = panY = 0;
     dragX = dragY = shiftX = shiftY = 0;
     showAll = true;
-    runState().simulating = false;
+    doc_.ws.run.simulating = false;
     originScreenX = width / 2;
     originScreenY = height / 2;
 }
@@ -949,8 +951,7 @@ void CDezavaduvuView::resetForImport() {
     zoom = 1;
     panX = panY = 0;
     dragX = dragY = shiftX = shiftY = 0;
-    origin().originMarginX = width / 2 - 4;
-    origin().originMarginY = height / 2 - 4;
+    doc_.ws.origin.reset();  // the drawing's centre
 }
 
 }  // namespace pv

@@ -19,6 +19,7 @@
 
 #include "cad/records.h"
 #include "base/ports.h"
+#include "base/workspace.h"
 
 namespace pv {
 
@@ -55,6 +56,8 @@ public:
     // requests and the messages of the view's commands.
     CDezavaduvuView(CDezavaduvuDoc& doc, Ui& ui);
     CDezavaduvuView(const CDezavaduvuView&) = delete;
+    // The program state the view's document belongs to.
+    Workspace& workspace() const;
     CDezavaduvuView& operator=(const CDezavaduvuView&) = delete;
 
     // --- Input events (window pixels, origin top left) ---
