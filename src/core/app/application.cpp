@@ -53,8 +53,8 @@ std::string CommandRow::captionKey() const {
     return "IDD_MENU_" + std::to_string(id);
 }
 
-std::string CommandRow::caption() const {
-    return captionOverride ? captionOverride() : lookupText(captionKey());
+std::string CommandRow::caption(const TextState& texts) const {
+    return captionOverride ? captionOverride() : lookupText(texts, captionKey());
 }
 
 CommandRow* CommandTable::find(int id) {
@@ -85,7 +85,7 @@ std::string helpPagePath(int command) {
 
 CDezavaduvuApp::CDezavaduvuApp(Ui& ui)
     : ui_(ui),
-      session_(ui),
+      session_(ui, workspace_),
       view_(session_.viewDoc, ui),
       outputWindows_(session_.viewDoc, ui,
                      [this] {
@@ -95,18 +95,17 @@ CDezavaduvuApp::CDezavaduvuApp(Ui& ui)
     simulation_.runningChanged = [this](bool running) {
         if (hooks.simulationRunning) hooks.simulationRunning(running);
     };
+    ui_.speakWith(&workspace_.settings, &workspace_.texts);
     session_.resetView = [this] { view_.resetForRedraw(); };
-    setImportViewReset([this] { view_.resetForImport(); });
     buildCommands();
 }
 
 CDezavaduvuApp::~CDezavaduvuApp() {
-    setImportViewReset({});
-    closeLinkAtExit();
+    closeLinkAtExit(workspace_.link);
 }
 
 void CDezavaduvuApp::pollLink() {
-    pv::pollLink(ui_, *linkHost_);
+    pv::pollLink(workspace_, ui_, *linkHost_);
 }
 
 void CDezavaduvuApp::afterModelChange() {
@@ -115,15 +114,16 @@ void CDezavaduvuApp::afterModelChange() {
 }
 
 void CDezavaduvuApp::language(bool chinese) {
-    LanguageChange c = runLanguageCommand(chinese, ui_, linkState().linkStatusId);
+    LanguageChange c = runLanguageCommand(workspace_.settings, workspace_.texts, chinese, ui_,
+                                          workspace_.link.linkStatusId);
     if (hooks.languageChanged) hooks.languageChanged(c);
     outputWindows_.languageChanged();
 }
 
 void CDezavaduvuApp::pathOrderCommand() {
-    if (runState().locked) {
+    if (workspace_.run.locked) {
         ui_.setStatus(
-            0, say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!"));
+            0, ui_.say("图像已锁定，不能进行此操作！", "The image has been locked, can't do this!"));
         return;
     }
     view_.dragX = view_.dragY = 0;
@@ -136,7 +136,7 @@ void CDezavaduvuApp::pathOrderCommand() {
     const bool ok = ui_.runDialog(dialog);
     view_.setOrderHighlight(std::nullopt);
     if (ok && !dialog.orderText.empty()) {
-        runState().simulating = false;
+        workspace_.run.simulating = false;
         if (ApplyOrder(doc, dialog.orderText, ui_)) {
             afterModelChange();
             return;
@@ -148,9 +148,9 @@ void CDezavaduvuApp::pathOrderCommand() {
 void CDezavaduvuApp::buildCommands() {
     Session& s = session_;
     CDezavaduvuView& v = view_;
-    auto notSimulating = [] { return !runState().simulating; };
+    auto notSimulating = [this] { return !workspace_.run.simulating; };
     // While a link call is under way the other link commands wait for it.
-    auto linkIdle = [] { return !linkState().busy; };
+    auto linkIdle = [this] { return !workspace_.link.busy; };
 
     // Handlers by command number; the rows themselves follow the menu resource.
     struct Handling {
@@ -176,14 +176,14 @@ void CDezavaduvuApp::buildCommands() {
         {kCmdSaveAs, [&s] { s.saveAs(); }, {}, {}},
         {kCmdImport,
          [this, &s] {
-             importCommand(s.viewDoc, ui_);
+             importCommand(s.viewDoc, ui_, [this] { view_.resetForImport(); });
              afterModelChange();
          },
          notSimulating,
          {}},
         {kCmdExport,
          [this] {
-             if (auto path = askExportFile(ui_)) startExport(*path);
+             if (auto path = askExportFile(workspace_.exportState, ui_)) startExport(*path);
          },
          notSimulating,
          {}},
@@ -197,8 +197,10 @@ void CDezavaduvuApp::buildCommands() {
          },
          {},
          {}},
-        {kCmdConnect, [this] { connectCommand(ui_, *linkHost_); }, connectEnabled, {}},
-        {kCmdDisconnect, [this] { disconnectCommand(ui_, *linkHost_); }, disconnectEnabled, {}},
+        {kCmdConnect, [this] { connectCommand(workspace_, ui_, *linkHost_); },
+         [this] { return connectEnabled(workspace_.link); }, {}},
+        {kCmdDisconnect, [this] { disconnectCommand(workspace_, ui_, *linkHost_); },
+         [this] { return disconnectEnabled(workspace_.link); }, {}},
         {kCmdDownload,
          [this, &s] {
              // The output window of the kind shows beside the kind dialog while it is open.
@@ -235,7 +237,7 @@ void CDezavaduvuApp::buildCommands() {
              s.redraw();
              afterModelChange();
          },
-         [] { return runState().redrawEnabled; },
+         [this] { return workspace_.run.redrawEnabled; },
          {}},
         {kCmdCurrentLayer, [&v] { v.showCurrentLayer(); }, {}, {}},
         {kCmdPreviousLayer, [&v] { v.showPreviousLayer(); }, [&v] { return !v.showAll; }, {}},
@@ -243,12 +245,12 @@ void CDezavaduvuApp::buildCommands() {
         {kCmdAllLayers, [&v] { v.showAllLayers(); }, {}, {}},
         {kCmdPathOrder,
          [this] { pathOrderCommand(); },
-         [] { return importState().groupCount != 0; },
+         [this] { return workspace_.import.groupCount != 0; },
          {}},
         {kCmdOptimiseOrder,
          [this, &s] {
-             if (runState().locked) {
-                 ui_.setStatus(0, say("图像已锁定，不能进行此操作！",
+             if (workspace_.run.locked) {
+                 ui_.setStatus(0, ui_.say("图像已锁定，不能进行此操作！",
                                       "The image has been locked, can't do this!"));
                  return;
              }
@@ -264,12 +266,12 @@ void CDezavaduvuApp::buildCommands() {
          {},
          {}},
         {kCmdOriginDialog, [&v] { v.originDialog(); }, {}, {}},
-        {kCmdBinFormats, [this] { setBinFormatCommand(ui_); }, {}, {}},
+        {kCmdBinFormats, [this] { setBinFormatCommand(workspace_, ui_); }, {}, {}},
         {kCmdFont, [this] { outputWindows_.fontCommand(); }, {}, {}},
         {kCmdSimulate,
          [this, &s] { simulation_.run(s.viewDoc.groups); },
          [this] {
-             return importState().groupCount != 0 && !runState().simulating &&
+             return workspace_.import.groupCount != 0 && !workspace_.run.simulating &&
                     !simulation_.inProgress();
          },
          {}},
@@ -323,8 +325,8 @@ void CDezavaduvuApp::buildCommands() {
          },
          {},
          {}},
-        {kCmdChinese, [this] { language(true); }, {}, [] { return settings().chinese; }},
-        {kCmdEnglish, [this] { language(false); }, {}, [] { return !settings().chinese; }},
+        {kCmdChinese, [this] { language(true); }, {}, [this] { return workspace_.settings.chinese; }},
+        {kCmdEnglish, [this] { language(false); }, {}, [this] { return !workspace_.settings.chinese; }},
     };
 
     std::vector<int> itemOfMenu(kMenuCount, 0);
@@ -361,7 +363,7 @@ void CDezavaduvuApp::buildCommands() {
                     e.visible = [this, index] { return index < session_.recentFiles.size(); };
                 e.captionOverride = [this, index] {
                     if (index >= session_.recentFiles.size())
-                        return lookupText("IDD_MENU_%d", kCmdRecentFirst);
+                        return lookupText(workspace_.texts, "IDD_MENU_%d", kCmdRecentFirst);
                     return std::to_string(index + 1) + " " + baseName(session_.recentFiles[index]);
                 };
                 commands_.rows_.push_back(std::move(e));
@@ -384,7 +386,7 @@ bool CDezavaduvuApp::run(int id) {
     CommandRow* r = commands_.find(id);
     if (!r || !r->handler || !r->isEnabled()) return false;
     // The path order refuses while the image is locked; after an Unlock it rebuilds the drawing.
-    if (rebuildsModel(id) || (id == kCmdPathOrder && !runState().locked)) stopSimulation();
+    if (rebuildsModel(id) || (id == kCmdPathOrder && !workspace_.run.locked)) stopSimulation();
     // Copy: a handler may replace rows (a language change does not, but a link may).
     auto handler = r->handler;
     handler();
@@ -409,8 +411,8 @@ bool CDezavaduvuApp::openOrImport(const std::string& path) {
         return ok;
     }
     view_.resetForImport();
-    runState().simulating = false;
-    runState().redrawEnabled = true;
+    workspace_.run.simulating = false;
+    workspace_.run.redrawEnabled = true;
     return startImport(path);
 }
 
@@ -418,12 +420,12 @@ bool CDezavaduvuApp::startImport(const std::string& path) {
     if (busy()) return false;
     const FileFormat* f = formatOfPath(path);
     if (!f || f->kind != FileFormat::Kind::Import) {
-        ui_.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+        ui_.messageBox(ui_.say("打开文件失败", "Failed to open file"), Buttons::Ok);
         return false;
     }
     if (refuseSpecialFile(path, ui_)) return false;
-    if (f->units == FileFormat::Units::PlotUnit) askPlotUnit(ui_);
-    DrawingState& d = drawing();
+    if (f->units == FileFormat::Units::PlotUnit) askPlotUnit(workspace_.settings, ui_);
+    DrawingState& d = workspace_.drawing;
     std::string previous = d.sourcePath;
     std::error_code ec;
     const auto full = std::filesystem::absolute(path, ec);
@@ -439,7 +441,7 @@ bool CDezavaduvuApp::startImport(const std::string& path) {
         busy_ = false;
         view_.keepStatus = false;
         lastImportOk_ = adopted && raw->succeeded();
-        if (!lastImportOk_) drawing().sourcePath = previous;
+        if (!lastImportOk_) workspace_.drawing.sourcePath = previous;
         afterModelChange();
     };
     runner_->start(std::move(job));
@@ -460,23 +462,24 @@ bool CDezavaduvuApp::startExport(const std::string& path) {
         view_.keepStatus = false;
         lastExportOk_ = adopted && raw->result() == ExportResult::Written;
         // A Basic program was generated (for a .bas or .csv file): tell how long it will run.
-        const std::string& kind = exportState().lastExportKind;
+        const std::string& kind = workspace_.exportState.lastExportKind;
         if (lastExportOk_ && kind != "bin" && !session_.viewDoc.basicText.empty())
             ui_.setStatus(
-                0, jobTimeText(estimateProgramTime(session_.viewDoc.basicText, motionLimits())));
+                0, jobTimeText(ui_, estimateProgramTime(session_.viewDoc.basicText,
+                                                       motionLimits(workspace_.settings))));
         else
-            ui_.setStatus(0, say("就绪", "Ready"));
+            ui_.setStatus(0, ui_.say("就绪", "Ready"));
     };
     runner_->start(std::move(job));
     return busy_ || lastExportOk_;
 }
 
 bool CDezavaduvuApp::startUp(const std::string& fileArgument) {
-    startUpSettings();
+    startUpSettings(workspace_.settings);
     loadRecentFiles();
     // The language comes first, so that opening the named file speaks it (its progress, its
     // messages).
-    const Settings& st = settings();
+    const Settings& st = workspace_.settings;
     const bool chinese = st.settingsFound ? st.chinese : systemLanguageId() == kLanguageChinesePrc;
     language(chinese);
     bool ok = true;
@@ -494,8 +497,8 @@ bool CDezavaduvuApp::closeRequest() {
 }
 
 bool CDezavaduvuApp::windowChangeAllowed() {
-    if (!runState().simulating) return true;
-    ui_.setStatus(0, say("模拟加工过程中不能进行该操作，可按ESC键退出...",
+    if (!workspace_.run.simulating) return true;
+    ui_.setStatus(0, ui_.say("模拟加工过程中不能进行该操作，可按ESC键退出...",
                          "The operation can not be carried out in the simulation process, and "
                          "the ESC key can exit..."));
     return false;

@@ -58,8 +58,8 @@ struct CommandRow {
 
     // "IDD_MENU_<id>": the text key of the menu caption.
     std::string captionKey() const;
-    // The caption in the language in force.
-    std::string caption() const;
+    // The caption in the language of the text tables `texts`.
+    std::string caption(const TextState& texts) const;
     bool isEnabled() const { return (!enabled || enabled()) && !(blocked && blocked()); }
     bool isChecked() const { return checked && checked(); }
     bool isVisible() const { return !visible || visible(); }
@@ -172,6 +172,7 @@ public:
 
     Ui& ui() { return ui_; }
     Session& session() { return session_; }
+    Workspace& workspace() { return workspace_; }
     CDezavaduvuView& view() { return view_; }
     CommandTable& commands() { return commands_; }
     const CommandTable& commands() const { return commands_; }
@@ -207,6 +208,7 @@ private:
     void setSimSpeed(SimSpeed speed);
 
     Ui& ui_;
+    Workspace workspace_;  // the program state: the application holds the one value
     Session session_;
     CDezavaduvuView view_;
     OutputWindows outputWindows_;

@@ -25,8 +25,7 @@ const char* titleKey(OutputKind k) {
 
 }  // namespace
 
-int binLineCount(bool listingEmpty) {
-    BinFormatState& f = binFormat();
+int binLineCount(const BinFormatState& f, bool listingEmpty) {
     int c = f.binRecordCount;
     if (listingEmpty) return c;
     const std::string& len = f[BinKey::m_FileLen];
@@ -40,26 +39,27 @@ int binLineCount(bool listingEmpty) {
 OutputWindows::OutputWindows(CDezavaduvuDoc& doc, Ui& ui, std::function<Size()> viewSize)
     : doc_(doc), ui_(ui), viewSize_(std::move(viewSize)) {}
 
-std::string OutputWindows::title(OutputKind kind) {
-    return lookupText(titleKey(kind));
+std::string OutputWindows::title(const TextState& texts, OutputKind kind) {
+    return lookupText(texts, titleKey(kind));
 }
 
-std::string OutputWindows::text(OutputKind kind, int control) {
+std::string OutputWindows::text(const TextState& texts, OutputKind kind, int control) {
     switch (kind) {
         case OutputKind::Basic:
-            return lookupText("IDD_BASIC_DIALOG_%d", control);
+            return lookupText(texts, "IDD_BASIC_DIALOG_%d", control);
         case OutputKind::Bin:
-            return lookupText("IDD_BIN_DIALOG_%d", control);
+            return lookupText(texts, "IDD_BIN_DIALOG_%d", control);
         case OutputKind::Pic:
             break;
     }
-    return lookupText("IDD_PIC_DIALOG_%d", control);
+    return lookupText(texts, "IDD_PIC_DIALOG_%d", control);
 }
 
 std::string OutputWindows::caption(OutputKind kind) const {
     const OutputWindow& w = window(kind);
-    if (kind != OutputKind::Basic || !w.timed) return title(kind);
-    return title(kind) + " \u2014 " + jobTimeText(w.jobSeconds, JobTimeWording::Title);
+    if (kind != OutputKind::Basic || !w.timed) return title(ui_.texts(), kind);
+    return title(ui_.texts(), kind) + " \u2014 " +
+           jobTimeText(ui_, w.jobSeconds, JobTimeWording::Title);
 }
 
 WindowRect OutputWindows::placement(OutputKind kind, Size view) {
@@ -84,7 +84,7 @@ void OutputWindows::create(OutputKind kind) {
 void OutputWindows::fillBasic() {
     OutputWindow& b = win(OutputKind::Basic);
     OutputWindow& p = win(OutputKind::Pic);
-    const BasicInputs in = basicInputsInForce();
+    const BasicInputs in = basicInputsInForce(doc_.ws);
     const std::string basic = GenerateBasic(doc_, in, ui_);
     b.text = basic;
     ++b.textRevision;
@@ -99,8 +99,8 @@ void OutputWindows::fillBasic() {
 
 void OutputWindows::fillBin() {
     OutputWindow& b = win(OutputKind::Bin);
-    b.text = listBinInForce(doc_, binInputsInForce(), ui_);
-    b.lineCount = std::to_string(binLineCount(b.text.empty()));
+    b.text = listBinInForce(doc_, binInputsInForce(doc_.ws), ui_);
+    b.lineCount = std::to_string(binLineCount(doc_.ws.binFormat, b.text.empty()));
     ++b.textRevision;
     notify(OutputKind::Bin);
 }
@@ -130,7 +130,7 @@ void OutputWindows::picCommand() {
     create(OutputKind::Pic);
     if (win(OutputKind::Pic).text.empty()) {
         OutputWindow& p = win(OutputKind::Pic);
-        const BasicInputs in = basicInputsInForce();
+        const BasicInputs in = basicInputsInForce(doc_.ws);
         p.text = BasicToCsv(doc_, GenerateBasic(doc_, in, ui_), in.loaded);
         ++p.textRevision;
     }

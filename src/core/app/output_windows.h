@@ -18,6 +18,7 @@
 
 #include "document/doc.h"
 #include "base/ports.h"
+#include "base/workspace.h"
 
 namespace pv {
 
@@ -84,8 +85,8 @@ public:
 
     const OutputWindow& window(OutputKind kind) const { return windows_[index(kind)]; }
     // Caption and control texts in the language in force.
-    static std::string title(OutputKind kind);
-    static std::string text(OutputKind kind, int control);
+    static std::string title(const TextState& texts, OutputKind kind);
+    static std::string text(const TextState& texts, OutputKind kind, int control);
     // The caption a window shows: its title, and for the Basic window holding a program the
     // estimated run time of that program.
     std::string caption(OutputKind kind) const;
@@ -113,6 +114,6 @@ private:
 // The line count of the Bin window: the listing's record count, plus one for a file header move
 // record and one for a speed record as the current Bin format places them, when the listing is
 // not empty.
-int binLineCount(bool listingEmpty);
+int binLineCount(const BinFormatState& f, bool listingEmpty);
 
 }  // namespace pv

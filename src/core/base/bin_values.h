@@ -110,6 +110,7 @@ struct BinFormatState {
         nameCounter = 0;
     }
     std::string& operator[](BinKey k) { return format[k]; }
+    const std::string& operator[](BinKey k) const { return format[k]; }
 };
 
 

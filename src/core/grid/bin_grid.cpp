@@ -10,14 +10,14 @@ int binGridColumnWidth(int clientWidth) {
     return std::max(100, clientWidth / 2 - 30);
 }
 
-void fillBinGrid(const CBinDlgEdit& editor, GridModel& grid) {
+void fillBinGrid(const CBinDlgEdit& editor, GridModel& grid, bool chinese) {
     grid.setRowCount(0);
     grid.setColumnCount(2);
     grid.setRowCount(CBinDlgEdit::kRows);
     grid.setDefaultBackground(kBinPositionBackground);
     for (int row = 0; row < CBinDlgEdit::kRows; ++row) {
         grid.setRowHeight(row, kBinRowHeight);
-        grid.setText(row, 0, CBinDlgEdit::caption(row));
+        grid.setText(row, 0, CBinDlgEdit::caption(row, chinese));
         grid.setState(row, 0, kReadOnly);
         const CBinDlgEdit::RowKind kind = CBinDlgEdit::rowKind(row);
         if (kind == CBinDlgEdit::RowKind::Section) {
@@ -34,7 +34,7 @@ void fillBinGrid(const CBinDlgEdit& editor, GridModel& grid) {
     }
     grid.setCellKind(kBinMoveRow, 1, CellKind::Combo);
     grid.setOptions(kBinMoveRow, 1,
-                    {say("绝对运动", "Absolute motion"), say("相对运动", "Relative motion")});
+                    {say(chinese, "绝对运动", "Absolute motion"), say(chinese, "相对运动", "Relative motion")});
     grid.setCellKind(kBinOutputsRow, 1, CellKind::CheckCombo);
     std::vector<std::string> outputs;
     for (int i = 0; i < 16; ++i) outputs.push_back(std::to_string(i));

@@ -17,7 +17,7 @@ inline constexpr int kBinOutputsRow = 63;
 // Each of the two columns: half the client width less 30 pixels, at least 100.
 int binGridColumnWidth(int clientWidth);
 // Builds the form from the editor's values, captions in the interface language.
-void fillBinGrid(const CBinDlgEdit& editor, GridModel& grid);
+void fillBinGrid(const CBinDlgEdit& editor, GridModel& grid, bool chinese);
 // Copies column 1 of the value rows back into the editor's values.
 void readBinGrid(const GridModel& grid, CBinDlgEdit& editor);
 
