@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
     pv::restartWithLargePages(argv);
-    pv::cli::processEndsAfterRun = true;
-    return pv::cli::run(argc, argv, std::cout, std::cerr);
+    // The process ends once the run returns: a large drawing may be left to the system.
+    return pv::cli::run(argc, argv, std::cout, std::cerr, true);
 }

@@ -75,9 +75,10 @@ int usageError(const char* usage, std::ostream& err, const std::string& why) {
 
 namespace {
 
-int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               Workspace& ws, bool processEnds) {
     std::vector<std::string> args;
-    settings().chinese = false;  // English unless --lang zh
+    ws.settings.chinese = false;  // English unless --lang zh
     const char* command = nullptr;
     bool optionsEnded = false;  // after "--" every argument is the command's, as it stands
     for (int i = 1; i < argc; ++i) {
@@ -89,7 +90,7 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
             if (i + 1 >= argc) return usageError(kUsage, err, "--lang needs en or zh");
             std::string l = argv[++i];
             if (l != "en" && l != "zh") return usageError(kUsage, err, "--lang takes en or zh");
-            settings().chinese = (l == "zh");
+            ws.settings.chinese = (l == "zh");
         } else if (!command && (a == "--help" || a == "-h")) {
             out << kUsage;
             return 0;
@@ -102,7 +103,7 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (!command) return usageError(kUsage, err);
     for (const Entry& e : kCommands) {
         if (std::strcmp(e.name, command) == 0) {
-            Context ctx{args, out, err};
+            Context ctx{args, out, err, ws, processEnds};
             return e.fn(ctx);
         }
     }
@@ -111,16 +112,16 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
 }  // namespace
 
-bool processEndsAfterRun = false;
-
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    int status = runCommand(argc, argv, out, err);
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        bool processEndsAfterRun) {
+    Workspace ws;  // the run's program state
+    int status = runCommand(argc, argv, out, err, ws, processEndsAfterRun);
     // Output that did not arrive (a full disk, a closed pipe) is a failure like any other.
     errno = 0;
     out.flush();
     if (!out) {
         const int error = errno;
-        err << "plotvane-cli: " << say("无法写入标准输出", "cannot write to standard output");
+        err << "plotvane-cli: " << say(ws.settings.chinese, "无法写入标准输出", "cannot write to standard output");
         if (error) err << ": " << std::strerror(error);
         err << '\n';
         if (status == 0) status = 2;

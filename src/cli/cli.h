@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ports.h"
+#include "base/workspace.h"
 
 namespace pv::cli {
 
@@ -16,7 +17,8 @@ namespace pv::cli {
 // No (or Cancel), dialogs and file dialogs are cancelled.
 class CliUi : public Ui {
 public:
-    explicit CliUi(std::ostream& err) : err_(err) {}
+    // Speaks the language of `ws`, the run's program state.
+    CliUi(std::ostream& err, const Workspace& ws) : err_(err) { speakWith(&ws.settings, &ws.texts); }
     Answer messageBox(const std::string& text, Buttons buttons) override;
     std::optional<std::string> fileDialog(FileDialog& dialog) override;
     void setStatus(int, const std::string&) override {}
@@ -47,6 +49,10 @@ struct Context {
     std::vector<std::string> args;  // the subcommand's own arguments (global options removed)
     std::ostream& out;
     std::ostream& err;
+    Workspace& ws;                  // the run's program state
+    // The process ends once the run returns, so a command may leave a large drawing to the
+    // system, which takes the memory back at once, instead of giving it back record by record.
+    bool processEndsAfterRun = false;
 };
 
 // Subcommands; each returns the exit status.
@@ -55,12 +61,9 @@ int cmdInfo(Context& ctx);
 int cmdExport(Context& ctx);
 int cmdListing(Context& ctx);
 
-// Set by main(): the process ends once run() returns, so a command may leave a large drawing to
-// the system, which takes the memory back at once, instead of giving it back record by record.
-extern bool processEndsAfterRun;
-
-// Entry point used by main() and by the tests.
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// Entry point used by main() (with `processEndsAfterRun`) and by the tests.
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        bool processEndsAfterRun = false);
 
 // True when `args` asks for help (before any "--"); prints `usage` to `out` then.
 bool wantsHelp(const std::vector<std::string>& args, const char* usage, std::ostream& out);

@@ -69,7 +69,7 @@ int cmdConvert(Context& ctx) {
             if (text.empty() || *end != '\0' || !plotUnitUsable(u))
                 return usageError(kConvertUsage, ctx.err,
                                   "--plot-unit needs a number above 0 (and above 1e-308)");
-            settings().plotUnit = u;
+            ctx.ws.settings.plotUnit = u;
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError(kConvertUsage, ctx.err, "unknown option " + a);
         } else {
@@ -82,8 +82,8 @@ int cmdConvert(Context& ctx) {
     if (toStandardOutput && kind.empty())
         return usageError(kConvertUsage, ctx.err, "-o - needs --kind pvn");
 
-    CliUi ui(ctx.err);
-    Session session(ui);
+    CliUi ui(ctx.err, ctx.ws);
+    Session session(ui, ctx.ws);
     if (int rc = loadInputs(session, inputs)) return rc;
     // The text's order as the import left the drawing; reordering changes it.
     const CDezavaduvuDoc::TextOrder order = session.viewDoc.takeTextOrder();
@@ -126,12 +126,12 @@ int cmdConvert(Context& ctx) {
         return 2;
     }
     if (!written) {
-        ui.messageBox(say("保存文档失败。", "Failed to save document.") + std::string("\n") +
+        ui.messageBox(ui.say("保存文档失败。", "Failed to save document.") + std::string("\n") +
                           output + ": " + why,
                       Buttons::Ok);
         return 2;
     }
-    if (processEndsAfterRun) leaveUntilExit(session.viewDoc);
+    if (ctx.processEndsAfterRun) leaveUntilExit(session.viewDoc);
     return 0;
 }
 

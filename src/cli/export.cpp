@@ -144,15 +144,16 @@ int parseMotionOptions(Context& ctx, const char* usage, bool wantOutput, MotionO
 }
 
 int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) {
-    Settings& s = settings();
+    Workspace& ws = session.ws;
+    Settings& s = ws.settings;
     // Every run starts as the program does: defaults, then the store. The language comes from
     // the command line.
     const bool chinese = s.chinese;
     const std::string appDir = s.appDir;
     s.reset();
-    binFormat().reset();
-    origin().reset();
-    readSettings();
+    ws.binFormat.reset();
+    ws.origin.reset();
+    readSettings(s);
     s.chinese = chinese;
     s.appDir = appDir.empty() ? currentDirectory() : appDir;
 
@@ -178,16 +179,16 @@ int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) 
             s.splitEllipse = value == "1";
     }
     if (!o.side.empty()) s.originSide = o.side;
-    if (importState().groupCount == 0)
-        return refuse(session.ui, say("请打开或导入文件后再进行此操作！",
+    if (ws.import.groupCount == 0)
+        return refuse(session.ui, session.ui.say("请打开或导入文件后再进行此操作！",
                                       "Please do this again after open or import file!"));
 
-    OriginState& org = origin();
+    OriginState& org = ws.origin;
     if (o.origin == "centre") {
         org.originOffsetX = org.originOffsetY = 0;
     } else if (o.origin == "corner") {
         // The corner rule for a centred drawing: half the box's sizes.
-        const Extents& e = drawing().extents;
+        const Extents& e = ws.drawing.extents;
         org.originOffsetX = (e.maxX - e.minX) / 2;
         org.originOffsetY = (e.maxY - e.minY) / 2;
     } else {
@@ -199,7 +200,7 @@ int prepareMotionRun(const MotionOptions& o, Session& session, bool needFormat) 
                            : !s.binSet.empty() ? s.binSet
                                                : std::string(kOrbelFormat);
         // Nothing is created here: a preset without its file is built in memory.
-        if (const std::string problem = binFormatProblem(name); !problem.empty())
+        if (const std::string problem = binFormatProblem(ws, name); !problem.empty())
             return refuse(session.ui, problem);
         s.binSet = name;
     }
@@ -210,17 +211,17 @@ int cmdExport(Context& ctx) {
     if (wantsHelp(ctx.args, kExportUsage, ctx.out)) return 0;
     MotionOptions o;
     if (int rc = parseMotionOptions(ctx, kExportUsage, true, o)) return rc;
-    CliUi ui(ctx.err);
-    Session session(ui);
+    CliUi ui(ctx.err, ctx.ws);
+    Session session(ui, ctx.ws);
     const std::string kind = o.kind.empty() ? exportKind(o.output) : o.kind;
     if (int rc = prepareMotionRun(o, session, kind == "bin")) return rc;
     if (o.output == kStandardOutput) {
-        const std::string bytes = exportTextBytes(session.viewDoc, kind, basicInputsInForce(), ui);
+        const std::string bytes = exportTextBytes(session.viewDoc, kind, basicInputsInForce(ctx.ws), ui);
         if (bytes.empty()) return 2;  // refused, and said why
         ctx.out << bytes;
         return 0;
     }
-    return exportToFile(session.viewDoc, o.output, exportInputsInForce(), ui) ==
+    return exportToFile(session.viewDoc, o.output, exportInputsInForce(ctx.ws), ui) ==
                    ExportResult::Written
                ? 0
                : 2;

@@ -62,8 +62,8 @@ int cmdInfo(Context& ctx) {
     }
     if (inputs.size() != 1) return usageError(kInfoUsage, ctx.err, "info takes one drawing");
 
-    CliUi ui(ctx.err);
-    Session session(ui);
+    CliUi ui(ctx.err, ctx.ws);
+    Session session(ui, ctx.ws);
     if (wantTime) {
         // As export reads them: the settings store, then the drawing (a pvn's own motion texts).
         MotionOptions run;
@@ -91,8 +91,8 @@ int cmdInfo(Context& ctx) {
         });
     });
 
-    const Extents& e = drawing().extents;
-    ctx.out << "groups: " << importState().groupCount << '\n';
+    const Extents& e = ctx.ws.drawing.extents;
+    ctx.out << "groups: " << ctx.ws.import.groupCount << '\n';
     ctx.out << "figures: " << figures << '\n';
     for (std::size_t i = 0; i < std::size(kKinds); ++i) {
         ctx.out << "  " << kKinds[i].name << ": " << counts[i];
@@ -106,9 +106,9 @@ int cmdInfo(Context& ctx) {
     std::snprintf(line, sizeof line, "travel: %.2f\n", travelLength(session.viewDoc));
     ctx.out << line;
     if (wantTime) {
-        const std::string basic = GenerateBasic(session.viewDoc, basicInputsInForce(), ui);
+        const std::string basic = GenerateBasic(session.viewDoc, basicInputsInForce(ctx.ws), ui);
         const std::optional<double> t =
-            basic.empty() ? std::nullopt : estimateProgramTime(basic, motionLimits());
+            basic.empty() ? std::nullopt : estimateProgramTime(basic, motionLimits(ctx.ws.settings));
         ctx.out << jobTimeLine(t) << '\n';
     }
     return 0;

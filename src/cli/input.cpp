@@ -9,7 +9,7 @@ namespace pv::cli {
 namespace {
 
 int refuse(Session& session) {
-    session.ui.messageBox(say("打开文件失败", "Failed to open file"), Buttons::Ok);
+    session.ui.messageBox(session.ui.say("打开文件失败", "Failed to open file"), Buttons::Ok);
     return 2;
 }
 

@@ -49,15 +49,15 @@ int openCommandLink(const std::string& address, Context& ctx) {
     std::uintptr_t h = 0;
     int rc = Tarn_OpenEth(address.c_str(), &h);
     if (rc != 0) return printCode(rc, ctx);
-    linkState().linkHandle = h;
-    linkState().controllerIp = address;
+    ctx.ws.link.linkHandle = h;
+    ctx.ws.link.controllerIp = address;
     return 0;
 }
 
 int runLinkJob(const std::string& address, int timeoutMs, const std::string& done, Context& ctx,
                const std::function<std::optional<int>()>& job) {
     controller::setDefaultTimeout(timeoutMs);
-    linkState().reset();
+    ctx.ws.link.reset();
     if (int rc = openCommandLink(address, ctx)) return rc;
     int status = 2;
     if (const std::optional<int> code = job()) {
@@ -68,7 +68,7 @@ int runLinkJob(const std::string& address, int timeoutMs, const std::string& don
             printCode(*code, ctx);
         }
     }
-    closeLinkAtExit();
+    closeLinkAtExit(ctx.ws.link);
     return status;
 }
 

@@ -30,7 +30,7 @@ int cmdDownload(Context& ctx) {
     if (wantsHelp(ctx.args, kDownloadUsage, ctx.out)) return 0;
     std::string to, kind, save, name, block = "1";
     int timeout = 5000;
-    Context rest{{}, ctx.out, ctx.err};
+    Context rest{{}, ctx.out, ctx.err, ctx.ws};
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
         const bool hasValue = i + 1 < ctx.args.size();
@@ -60,16 +60,16 @@ int cmdDownload(Context& ctx) {
     MotionOptions o;
     if (int rc = parseMotionOptions(rest, kDownloadUsage, false, o)) return rc;
 
-    LinkCliUi ui(ctx.err);
+    LinkCliUi ui(ctx.err, ctx.ws);
     ui.savePath = save;
     ui.qrjName = name;
     ui.block = block;
-    Session session(ui);
+    Session session(ui, ctx.ws);
     if (int rc = prepareMotionRun(o, session, kind == "bin")) return rc;
     const DownloadKind k = kind == "bin"   ? DownloadKind::Bin
                            : kind == "qrj" ? DownloadKind::Qrj
                                            : DownloadKind::Qbx;
-    return runLinkJob(to, timeout, say("成功!", "Successful!"), ctx, [&]() -> std::optional<int> {
+    return runLinkJob(to, timeout, ui.say("成功!", "Successful!"), ctx, [&]() -> std::optional<int> {
         int code = 0;
         auto job = prepareDownload(session.viewDoc, k, ui, code);
         if (!job) return std::nullopt;

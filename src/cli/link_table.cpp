@@ -30,9 +30,9 @@ int cmdTable(Context& ctx) {
     if (wantsHelp(ctx.args, kTableUsage, ctx.out)) return 0;
     std::string to;
     int timeout = 5000, group = 0;
-    LinkCliUi ui(ctx.err);
+    LinkCliUi ui(ctx.err, ctx.ws);
     bool pieces = false, pieceLength = false;
-    Context rest{{}, ctx.out, ctx.err};
+    Context rest{{}, ctx.out, ctx.err, ctx.ws};
     for (std::size_t i = 0; i < ctx.args.size(); ++i) {
         const std::string& a = ctx.args[i];
         const bool hasValue = i + 1 < ctx.args.size();
@@ -78,13 +78,13 @@ int cmdTable(Context& ctx) {
     MotionOptions o;
     if (int rc = parseMotionOptions(rest, kTableUsage, false, o)) return rc;
 
-    Session session(ui);
+    Session session(ui, ctx.ws);
     if (int rc = prepareMotionRun(o, session, false)) return rc;
     CDezavaduvuDoc& doc = session.viewDoc;
     if (group > 0) {
-        if (group > importState().groupCount || !doc.groups) {
+        if (group > ctx.ws.import.groupCount || !doc.groups) {
             ui.messageBox("plotvane-cli: the drawing has " +
-                              std::to_string(importState().groupCount) + " groups",
+                              std::to_string(ctx.ws.import.groupCount) + " groups",
                           Buttons::Ok);
             return 2;
         }
@@ -92,7 +92,7 @@ int cmdTable(Context& ctx) {
         for (int k = 1; k < group && g->next; ++k) g = g->next;
         doc.groups = g;
     }
-    return runLinkJob(to, timeout, say("成功！", "success!"), ctx, [&]() -> std::optional<int> {
+    return runLinkJob(to, timeout, ui.say("成功！", "success!"), ctx, [&]() -> std::optional<int> {
         auto job = prepareTableExport(doc, ui);
         if (!job) return std::nullopt;
         return performTableExport(*job);

@@ -22,12 +22,12 @@ int cmdListing(Context& ctx) {
     if (wantsHelp(ctx.args, kListingUsage, ctx.out)) return 0;
     MotionOptions o;
     if (int rc = parseMotionOptions(ctx, kListingUsage, false, o)) return rc;
-    CliUi ui(ctx.err);
-    Session session(ui);
+    CliUi ui(ctx.err, ctx.ws);
+    Session session(ui, ctx.ws);
     if (int rc = prepareMotionRun(o, session, true)) return rc;
-    const std::string listing = listBinInForce(session.viewDoc, binInputsInForce(), ui);
+    const std::string listing = listBinInForce(session.viewDoc, binInputsInForce(ctx.ws), ui);
     if (listing.empty()) return 2;  // refused, and said why
-    ctx.out << listing << "\r\nRECORDS " << binFormat().binRecordCount << "\r\n";
+    ctx.out << listing << "\r\nRECORDS " << ctx.ws.binFormat.binRecordCount << "\r\n";
     return 0;
 }
 
