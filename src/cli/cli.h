@@ -19,6 +19,8 @@ class CliUi : public Ui {
 public:
     // Speaks the language of `ws`, the run's program state.
     CliUi(std::ostream& err, const Workspace& ws) : err_(err) { speakWith(&ws.settings, &ws.texts); }
+    // Speaks what the owner of the program state hands over later (the application does).
+    explicit CliUi(std::ostream& err) : err_(err) {}
     Answer messageBox(const std::string& text, Buttons buttons) override;
     std::optional<std::string> fileDialog(FileDialog& dialog) override;
     void setStatus(int, const std::string&) override {}

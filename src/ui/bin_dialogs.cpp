@@ -20,17 +20,17 @@ namespace pv::ui {
 
 // ---- editor ----
 
-BinEditDialog::BinEditDialog(CBinDlgEdit& model, QWidget* parent)
-    : ModelDialog(model, parent), edit_(model) {
+BinEditDialog::BinEditDialog(CBinDlgEdit& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), edit_(model) {
     setSizeGripEnabled(true);
-    single_ = new QRadioButton(qs(model.text(1062)), this);
+    single_ = new QRadioButton(qs(ui.text(model, 1062)), this);
     single_->setObjectName(QStringLiteral("radio1062"));
-    multi_ = new QRadioButton(qs(model.text(1063)), this);
+    multi_ = new QRadioButton(qs(ui.text(model, 1063)), this);
     multi_->setObjectName(QStringLiteral("radio1063"));
     (model.multiArray() ? multi_ : single_)->setChecked(true);
     grid_ = new CGridCtrl(this);
     grid_->setObjectName(QStringLiteral("grid1074"));
-    grid::fillBinGrid(model, grid_->model());
+    grid::fillBinGrid(model, grid_->model(), ui.chinese());
     ok_ = captionButton(1);
     ok_->setParent(this);
     ok_->setDefault(true);
@@ -75,7 +75,7 @@ void BinEditDialog::writeBack() {
 // ---- list ----
 
 BinListDialog::BinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent)
-    : ModelDialog(model, parent), list_(model) {
+    : ModelDialog(model, ui, parent), list_(model) {
     names_ = new QListWidget;
     names_->setObjectName(QStringLiteral("list1043"));
     preview_ = new QPlainTextEdit;
@@ -145,8 +145,8 @@ void BinListDialog::refresh() {
 
 // ---- name ----
 
-BinNameDialog::BinNameDialog(CBinNameDlg& model, QWidget* parent)
-    : ModelDialog(model, parent), name_(model) {
+BinNameDialog::BinNameDialog(CBinNameDlg& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), name_(model) {
     edit_ = new QLineEdit(qs(model.name));
     edit_->setObjectName(QStringLiteral("edit1075"));
     edit_->selectAll();
@@ -168,13 +168,13 @@ bool runBinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent) {
     return ok;
 }
 
-bool runBinEditDialog(CBinDlgEdit& model, QWidget* parent) {
-    BinEditDialog d(model, parent);
+bool runBinEditDialog(CBinDlgEdit& model, const Ui& ui, QWidget* parent) {
+    BinEditDialog d(model, ui, parent);
     return d.exec() == QDialog::Accepted;
 }
 
-bool runBinNameDialog(CBinNameDlg& model, QWidget* parent) {
-    BinNameDialog d(model, parent);
+bool runBinNameDialog(CBinNameDlg& model, const Ui& ui, QWidget* parent) {
+    BinNameDialog d(model, ui, parent);
     return d.exec() == QDialog::Accepted;
 }
 

@@ -28,7 +28,7 @@ class CGridCtrl;
 class BinEditDialog : public ModelDialog {
     Q_OBJECT
 public:
-    BinEditDialog(CBinDlgEdit& model, QWidget* parent);
+    BinEditDialog(CBinDlgEdit& model, const Ui& ui, QWidget* parent);
     CGridCtrl* grid() const { return grid_; }
 
 protected:
@@ -65,7 +65,7 @@ private:
 class BinNameDialog : public ModelDialog {
     Q_OBJECT
 public:
-    BinNameDialog(CBinNameDlg& model, QWidget* parent);
+    BinNameDialog(CBinNameDlg& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;
@@ -76,7 +76,7 @@ private:
 };
 
 bool runBinListDialog(CSetBinDlg& model, Ui& ui, QWidget* parent);
-bool runBinEditDialog(CBinDlgEdit& model, QWidget* parent);
-bool runBinNameDialog(CBinNameDlg& model, QWidget* parent);
+bool runBinEditDialog(CBinDlgEdit& model, const Ui& ui, QWidget* parent);
+bool runBinNameDialog(CBinNameDlg& model, const Ui& ui, QWidget* parent);
 
 }  // namespace pv::ui

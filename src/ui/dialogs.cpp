@@ -24,21 +24,22 @@
 
 namespace pv::ui {
 
-ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {
-    setWindowTitle(qs(model.title()));
+ModelDialog::ModelDialog(DialogModel& model, const Ui& ui, QWidget* parent)
+    : QDialog(parent), model_(model), ui_(ui) {
+    setWindowTitle(qs(ui.title(model)));
     setObjectName(QStringLiteral("dialog%1").arg(qs(model.dialogName())));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     warn = [this](const QString& text) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Plotvane"), text, QMessageBox::Ok,
                         this);
-        box.button(QMessageBox::Ok)->setText(qs(say("确定", "OK")));
+        box.button(QMessageBox::Ok)->setText(qs(ui_.say("确定", "OK")));
         box.exec();
     };
 }
 
 bool ModelDialog::tryAccept() {
     writeBack();
-    const std::string message = model_.check();
+    const std::string message = model_.check(ui_);
     if (!message.empty()) {
         if (warn) warn(qs(message));
         return false;
@@ -48,13 +49,13 @@ bool ModelDialog::tryAccept() {
 }
 
 QLabel* ModelDialog::captionLabel(int control) {
-    auto* l = new QLabel(qs(model_.text(control)));
+    auto* l = new QLabel(qs(ui_.text(model_, control)));
     l->setObjectName(QStringLiteral("label%1").arg(control));
     return l;
 }
 
 QPushButton* ModelDialog::captionButton(int control) {
-    auto* b = new QPushButton(qs(model_.text(control)));
+    auto* b = new QPushButton(qs(ui_.text(model_, control)));
     b->setObjectName(QStringLiteral("button%1").arg(control));
     return b;
 }
@@ -74,7 +75,7 @@ QBoxLayout* ModelDialog::buttonRow(bool withCancel) {
     return row;
 }
 
-AboutDialog::AboutDialog(CAboutDlg& model, QWidget* parent) : ModelDialog(model, parent) {
+AboutDialog::AboutDialog(CAboutDlg& model, const Ui& ui, QWidget* parent) : ModelDialog(model, ui, parent) {
     initResources();
     auto* icon = new QLabel;
     icon->setPixmap(QIcon(QStringLiteral(":/icons/plotvane.svg")).pixmap(48, 48));
@@ -92,8 +93,8 @@ AboutDialog::AboutDialog(CAboutDlg& model, QWidget* parent) : ModelDialog(model,
     all->addLayout(buttonRow(false));
 }
 
-SettingsDialog::SettingsDialog(CSet& model, QWidget* parent)
-    : ModelDialog(model, parent), set_(model) {
+SettingsDialog::SettingsDialog(CSet& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), set_(model) {
     auto* grid = new QGridLayout;
     base_ = numberedEdit(CSet::kBase, model.baseText);
     speed_ = numberedEdit(CSet::kSpeed, model.speedText);
@@ -113,7 +114,7 @@ SettingsDialog::SettingsDialog(CSet& model, QWidget* parent)
     ++row;
 
     auto radio = [this](int control, bool checked) {
-        auto* r = new QRadioButton(qs(model_.text(control)));
+        auto* r = new QRadioButton(qs(ui_.text(model_, control)));
         r->setObjectName(QStringLiteral("radio%1").arg(control));
         r->setChecked(checked);
         return r;
@@ -168,13 +169,13 @@ void SettingsDialog::writeBack() {
     set_.after = ss(after_->toPlainText());
 }
 
-OriginDialog::OriginDialog(COrgin& model, QWidget* parent)
-    : ModelDialog(model, parent), origin_(model) {
+OriginDialog::OriginDialog(COrgin& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), origin_(model) {
     x_ = numberedEdit(COrgin::kEditX, model.xText);
     y_ = numberedEdit(COrgin::kEditY, model.yText);
     side_ = new QComboBox;
     side_->setObjectName(QStringLiteral("combo%1").arg(COrgin::kSideCombo));
-    for (const std::string& t : model.sideTexts()) side_->addItem(qs(t));
+    for (const std::string& t : model.sideTexts(ui.chinese())) side_->addItem(qs(t));
     side_->setCurrentIndex(model.side);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("X:"), x_);
@@ -192,8 +193,8 @@ void OriginDialog::writeBack() {
     origin_.yText = ss(y_->text());
 }
 
-PlotUnitDialog::PlotUnitDialog(CSetUnit& model, QWidget* parent)
-    : ModelDialog(model, parent), unit_(model) {
+PlotUnitDialog::PlotUnitDialog(CSetUnit& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), unit_(model) {
     value_ = numberedEdit(CSetUnit::kEditId, model.valueText);
     auto* row = new QHBoxLayout;
     row->addWidget(captionLabel(1032));

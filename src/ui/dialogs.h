@@ -24,7 +24,7 @@ namespace pv::ui {
 class ModelDialog : public QDialog {
     Q_OBJECT
 public:
-    ModelDialog(DialogModel& model, QWidget* parent);
+    ModelDialog(DialogModel& model, const Ui& ui, QWidget* parent);
 
     // Shows the message of a refused OK; a message box unless a test replaces it.
     std::function<void(const QString&)> warn;
@@ -41,12 +41,13 @@ protected:
     QBoxLayout* buttonRow(bool withCancel);
 
     DialogModel& model_;
+    const Ui& ui_;  // the language and text tables the dialog speaks with
 };
 
 class AboutDialog : public ModelDialog {
     Q_OBJECT
 public:
-    AboutDialog(CAboutDlg& model, QWidget* parent);
+    AboutDialog(CAboutDlg& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override {}
@@ -55,7 +56,7 @@ protected:
 class SettingsDialog : public ModelDialog {
     Q_OBJECT
 public:
-    SettingsDialog(CSet& model, QWidget* parent);
+    SettingsDialog(CSet& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;
@@ -70,7 +71,7 @@ private:
 class OriginDialog : public ModelDialog {
     Q_OBJECT
 public:
-    OriginDialog(COrgin& model, QWidget* parent);
+    OriginDialog(COrgin& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;
@@ -84,7 +85,7 @@ private:
 class PlotUnitDialog : public ModelDialog {
     Q_OBJECT
 public:
-    PlotUnitDialog(CSetUnit& model, QWidget* parent);
+    PlotUnitDialog(CSetUnit& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;

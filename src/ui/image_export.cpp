@@ -115,7 +115,7 @@ int runImageExport(const std::vector<std::string>& args, std::ostream& err) {
         if (ui.messageCount == 0) err << "plotvane: cannot use " << a.input << "\n";
         return 2;
     }
-    if (a.side >= 0) settings().originSide = std::to_string(a.side);
+    if (a.side >= 0) app.workspace().settings.originSide = std::to_string(a.side);
     const QImage image = renderView(app, QSize(a.width, a.height));
     if (!image.save(QString::fromStdString(a.output), "PNG")) {
         err << "plotvane: cannot write " << a.output << "\n";

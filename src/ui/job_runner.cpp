@@ -28,8 +28,8 @@ void QtJobRunner::start(std::shared_ptr<Job> job) {
     auto* progress = new QProgressDialog(window_);
     progress->setWindowTitle(QStringLiteral("Plotvane"));
     progress->setLabelText(QString::fromStdString(
-        job->description.empty() ? say("正在处理...", "Working...") : job->description));
-    progress->setCancelButtonText(QString::fromUtf8(say("取消", "Cancel")));
+        job->description.empty() ? ui_.say("正在处理...", "Working...") : job->description));
+    progress->setCancelButtonText(QString::fromUtf8(ui_.say("取消", "Cancel")));
     progress->setRange(0, 100);
     progress->setWindowModality(Qt::WindowModal);
     progress->setAutoClose(false);
@@ -38,9 +38,9 @@ void QtJobRunner::start(std::shared_ptr<Job> job) {
     progress->reset();
     progress->hide();
     Job* raw = job.get();
-    connect(progress, &QProgressDialog::canceled, this, [raw, progress] {
+    connect(progress, &QProgressDialog::canceled, this, [this, raw, progress] {
         raw->progress.cancel();
-        progress->setLabelText(QString::fromUtf8(say("正在取消...", "Cancelling...")));
+        progress->setLabelText(QString::fromUtf8(ui_.say("正在取消...", "Cancelling...")));
     });
     // The percent goes to status pane 0 as the job reports it; after half a second of quiet the
     // dialog opens too, its bar following the same percent.
@@ -55,7 +55,7 @@ void QtJobRunner::start(std::shared_ptr<Job> job) {
                 if (percent != shown) {
                     shown = percent;
                     const std::string what = raw->description.empty()
-                                                 ? say("正在处理...", "Working...")
+                                                 ? ui_.say("正在处理...", "Working...")
                                                  : raw->description;
                     ui_.setStatus(0, what + " " + std::to_string(percent) + "%");
                 }
@@ -72,7 +72,7 @@ void QtJobRunner::start(std::shared_ptr<Job> job) {
         // The percent goes from the status pane: a dropped job leaves the program ready, an
         // adopted one its own words.
         if (job->progress.cancelled())
-            ui_.setStatus(0, say("就绪", "Ready"));
+            ui_.setStatus(0, ui_.say("就绪", "Ready"));
         else if (!job->description.empty())
             ui_.setStatus(0, job->description);
         if (adopting) adopting(true);

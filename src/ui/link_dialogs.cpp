@@ -22,8 +22,8 @@ namespace pv::ui {
 
 // ---- Connect ----
 
-ConnectDialog::ConnectDialog(Connect& model, QWidget* parent)
-    : ModelDialog(model, parent), connect_(model) {
+ConnectDialog::ConnectDialog(Connect& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), connect_(model) {
     address_ = numberedList(Connect::kComboId);
     address_->setEditable(true);
     address_->setInsertPolicy(QComboBox::NoInsert);
@@ -48,8 +48,8 @@ void ConnectDialog::writeBack() {
 
 // ---- CSend ----
 
-SendDialog::SendDialog(CSend& model, QWidget* parent, QWidget* view)
-    : ModelDialog(model, parent), send_(model), view_(view) {
+SendDialog::SendDialog(CSend& model, const Ui& ui, QWidget* parent, QWidget* view)
+    : ModelDialog(model, ui, parent), send_(model), view_(view) {
     // The kinds' names are the same in both languages.
     auto* qbx = numberedRadio(CSend::kQbxId, QStringLiteral("QBX"));
     auto* qrj = numberedRadio(CSend::kQrjId, QStringLiteral("QRJ"));
@@ -87,8 +87,8 @@ void SendDialog::showEvent(QShowEvent* event) {
 
 // ---- CQrjNameDlg ----
 
-QrjNameDialog::QrjNameDialog(CQrjNameDlg& model, QWidget* parent)
-    : ModelDialog(model, parent), name_(model) {
+QrjNameDialog::QrjNameDialog(CQrjNameDlg& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), name_(model) {
     edit_ = numberedEdit(CQrjNameDlg::kEditId, model.qrjName);
     edit_->setMinimumWidth(260);
     auto* all = new QVBoxLayout(this);
@@ -102,8 +102,8 @@ void QrjNameDialog::writeBack() {
 
 // ---- CChangeNum ----
 
-BlockNumberDialog::BlockNumberDialog(CChangeNum& model, QWidget* parent)
-    : ModelDialog(model, parent), block_(model) {
+BlockNumberDialog::BlockNumberDialog(CChangeNum& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), block_(model) {
     edit_ = numberedEdit(CChangeNum::kEditId, model.blockText);
     // Digits only, as typed; an empty or too large entry is the model's check to refuse.
     edit_->setValidator(
@@ -122,14 +122,14 @@ void BlockNumberDialog::writeBack() {
 
 // ---- CSendToTable ----
 
-TableExportDialog::TableExportDialog(CSendToTable& model, QWidget* parent)
-    : ModelDialog(model, parent), table_(model) {
+TableExportDialog::TableExportDialog(CSendToTable& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), table_(model) {
     start_ = numberedEdit(CSendToTable::kStartId, model.startEdit);
     length_ = numberedEdit(CSendToTable::kLengthId, model.lengthEdit);
     motion_ = numberedList(CSendToTable::kMotionId);
-    for (const std::string& t : CSendToTable::motionChoices()) motion_->addItem(qs(t));
+    for (const std::string& t : CSendToTable::motionChoices(ui.chinese())) motion_->addItem(qs(t));
     axis_ = numberedList(CSendToTable::kAxisId);
-    for (const std::string& t : CSendToTable::axisChoices()) axis_->addItem(qs(t));
+    for (const std::string& t : CSendToTable::axisChoices(ui.chinese())) axis_->addItem(qs(t));
     motion_->setCurrentIndex(model.motionIndex == 1 ? 1 : 0);
     axis_->setCurrentIndex(model.axisIndex == 1 ? 1 : 0);
     lengthShown_ = new QLabel;
@@ -147,10 +147,10 @@ TableExportDialog::TableExportDialog(CSendToTable& model, QWidget* parent)
     }
     grid->setColumnStretch(1, 1);
 
-    auto* box = new QGroupBox(qs(model.text(1088)));
+    auto* box = new QGroupBox(qs(ui.text(model, 1088)));
     box->setObjectName(QStringLiteral("group1088"));
-    byCount_ = numberedRadio(CSendToTable::kByCountId, qs(model.text(1089)));
-    byLength_ = numberedRadio(CSendToTable::kByLengthId, qs(model.text(1090)));
+    byCount_ = numberedRadio(CSendToTable::kByCountId, qs(ui.text(model, 1089)));
+    byLength_ = numberedRadio(CSendToTable::kByLengthId, qs(ui.text(model, 1090)));
     auto* kinds = new QButtonGroup(this);
     kinds->addButton(byCount_);
     kinds->addButton(byLength_);
@@ -182,11 +182,11 @@ TableExportDialog::TableExportDialog(CSendToTable& model, QWidget* parent)
     // The buttons have no entry in the text tables: they speak the interface language.
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QString::fromUtf8(say("确定", "OK")));
+    auto* ok = new QPushButton(QString::fromUtf8(ui_.say("确定", "OK")));
     ok->setObjectName(QStringLiteral("button1"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { tryAccept(); });
-    auto* cancel = new QPushButton(QString::fromUtf8(say("取消", "Cancel")));
+    auto* cancel = new QPushButton(QString::fromUtf8(ui_.say("取消", "Cancel")));
     cancel->setObjectName(QStringLiteral("button2"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(ok);

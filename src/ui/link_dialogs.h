@@ -16,7 +16,7 @@ namespace pv::ui {
 class ConnectDialog : public ModelDialog {
     Q_OBJECT
 public:
-    ConnectDialog(Connect& model, QWidget* parent);
+    ConnectDialog(Connect& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;
@@ -30,7 +30,7 @@ class SendDialog : public ModelDialog {
     Q_OBJECT
 public:
     // `view`: the widget whose client area the dialog centres itself on (none: the parent's).
-    SendDialog(CSend& model, QWidget* parent, QWidget* view = nullptr);
+    SendDialog(CSend& model, const Ui& ui, QWidget* parent, QWidget* view = nullptr);
 
 protected:
     void writeBack() override {}
@@ -44,7 +44,7 @@ private:
 class QrjNameDialog : public ModelDialog {
     Q_OBJECT
 public:
-    QrjNameDialog(CQrjNameDlg& model, QWidget* parent);
+    QrjNameDialog(CQrjNameDlg& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;
@@ -57,7 +57,7 @@ private:
 class BlockNumberDialog : public ModelDialog {
     Q_OBJECT
 public:
-    BlockNumberDialog(CChangeNum& model, QWidget* parent);
+    BlockNumberDialog(CChangeNum& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;
@@ -70,7 +70,7 @@ private:
 class TableExportDialog : public ModelDialog {
     Q_OBJECT
 public:
-    TableExportDialog(CSendToTable& model, QWidget* parent);
+    TableExportDialog(CSendToTable& model, const Ui& ui, QWidget* parent);
 
 protected:
     void writeBack() override;

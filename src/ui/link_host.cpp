@@ -10,7 +10,8 @@
 
 namespace pv::ui {
 
-QtLinkHost::QtLinkHost(Ui& ui, QWidget* window) : ui_(ui), window_(window) {
+QtLinkHost::QtLinkHost(Ui& ui, LinkState& link, QWidget* window)
+    : ui_(ui), link_(link), window_(window) {
     // One call at a time: the library takes one request per link, and the program has one link.
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(-1);
@@ -27,7 +28,7 @@ QtLinkHost::~QtLinkHost() {
     watch_.stop();
     // Closing the link wakes a transfer or a poll at once; an open or a search ends within its
     // own time-out.
-    closeLinkAtExit();
+    closeLinkAtExit(link_);
     pool_.waitForDone();
     if (busyShown_) QApplication::restoreOverrideCursor();
     delete progress_;
@@ -83,7 +84,7 @@ void QtLinkHost::showBusy() {
     if (busyShown_) return;
     busyShown_ = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    ui_.setStatus(0, linkActivityText(what_));
+    ui_.setStatus(0, linkActivityText(what_, ui_));
     emit started();
 }
 
@@ -91,7 +92,7 @@ void QtLinkHost::endBusy() {
     if (!busyShown_) return;
     busyShown_ = false;
     QApplication::restoreOverrideCursor();
-    ui_.setStatus(0, say("就绪", "Ready"));
+    ui_.setStatus(0, ui_.say("就绪", "Ready"));
 }
 
 void QtLinkHost::tick() {
@@ -102,7 +103,7 @@ void QtLinkHost::tick() {
     if (!progress_) {
         auto* d = new QProgressDialog(window_);
         d->setWindowTitle(QStringLiteral("Plotvane"));
-        d->setLabelText(QString::fromStdString(linkActivityText(what_)));
+        d->setLabelText(QString::fromStdString(linkActivityText(what_, ui_)));
         // A transfer cannot be stopped half-way without closing the link; every exchange ends
         // within the link's time-out, so the dialog only shows how far it is.
         d->setCancelButton(nullptr);

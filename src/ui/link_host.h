@@ -28,7 +28,8 @@ namespace pv::ui {
 class QtLinkHost : public QObject, public LinkHost {
     Q_OBJECT
 public:
-    QtLinkHost(Ui& ui, QWidget* window);
+    // `link` is the program state's link, closed when the host goes.
+    QtLinkHost(Ui& ui, LinkState& link, QWidget* window);
     // Closes an open link (which ends a call still under way within its time-out) and waits
     // for the worker.
     ~QtLinkHost() override;
@@ -65,6 +66,7 @@ private:
     void tick();
 
     Ui& ui_;
+    LinkState& link_;
     QPointer<QWidget> window_;
     QThreadPool pool_;
     QTimer pollTimer_;

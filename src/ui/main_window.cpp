@@ -88,7 +88,7 @@ MainWindow::MainWindow() : ui_(this, this) {
     connect(jobs_.get(), &QtJobRunner::finished, this, &MainWindow::refreshActions);
 
     // Link calls run on a worker of their own; the poll timer lives with them.
-    link_ = std::make_unique<QtLinkHost>(ui_, this);
+    link_ = std::make_unique<QtLinkHost>(ui_, app_->workspace().link, this);
     link_->poll = [this] { app_->pollLink(); };
     app_->setLinkHost(link_.get());
     connect(link_.get(), &QtLinkHost::started, this, &MainWindow::refreshActions);
@@ -116,7 +116,7 @@ MainWindow::MainWindow() : ui_(this, this) {
             // The status the view's paint gives a drawing shown whole, which the worker left.
             const CDezavaduvuView& v = app_->view();
             if (!v.keepStatus && (v.showAll || !v.layerGroup()))
-                ui_.setStatus(0, say("就绪", "Ready"));
+                ui_.setStatus(0, ui_.say("就绪", "Ready"));
             refreshActions();
         });
     };
@@ -192,7 +192,7 @@ void MainWindow::buildMenus() {
         // A gap in the places is where the menu has a separator.
         for (int gap = last + 1; gap < r->item; ++gap) menu->addSeparator();
         last = std::max(last, r->item);
-        auto* a = new QAction(qs(r->caption()), this);
+        auto* a = new QAction(qs(r->caption(ui_.texts())), this);
         a->setObjectName(QStringLiteral("action%1").arg(r->id));
         a->setData(r->id);
         if (r->shortcut && *r->shortcut) {
@@ -246,7 +246,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (auto* b = qobject_cast<QToolButton*>(watched)) a = b->defaultAction();
         if (!a && watched == toolBar_) a = toolBar_->actionAt(help->pos());
         const int id = a ? a->data().toInt() : 0;
-        const std::string tip = toolTipText(id);
+        const std::string tip = toolTipText(ui_.texts(), id);
         if (tip.empty()) {
             QToolTip::hideText();
         } else {
@@ -276,7 +276,7 @@ void MainWindow::refreshActions() {
         a->setEnabled(r.isEnabled());
         if (a->isCheckable()) a->setChecked(r.isChecked());
         a->setVisible(r.isVisible());
-        if (r.captionOverride) a->setText(qs(r.caption()));
+        if (r.captionOverride) a->setText(qs(r.caption(ui_.texts())));
     }
 }
 
@@ -287,8 +287,8 @@ void MainWindow::applyLanguage(const LanguageChange& change) {
     for (const CommandRow& r : app_->commands().rows()) {
         QAction* a = actions_.value(r.id);
         if (!a) continue;
-        if (r.menu >= 0) a->setText(qs(r.caption()));
-        a->setStatusTip(qs(commandPrompt(r.id)));
+        if (r.menu >= 0) a->setText(qs(r.caption(ui_.texts())));
+        a->setStatusTip(qs(commandPrompt(ui_.texts(), r.id)));
         a->setToolTip(QString());
     }
     refreshActions();
@@ -344,7 +344,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Esc and Space reach a running simulation wherever the focus is; not while the view is
     // frozen (a worker may be drawing from it).
     if (!view_->frozen() && (event->key() == Qt::Key_Escape ||
-                             (event->key() == Qt::Key_Space && runState().simulating))) {
+                             (event->key() == Qt::Key_Space && app_->workspace().run.simulating))) {
         app_->view().charKey(event->key() == Qt::Key_Escape ? 27 : ' ');
         refreshActions();
         event->accept();
@@ -421,7 +421,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::openHelp(const std::string& path) {
     const QString file = qs(path);
     if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
-        ui_.messageBox(say("无法打开帮助文件：", "Cannot open the help file: ") + path,
+        ui_.messageBox(ui_.say("无法打开帮助文件：", "Cannot open the help file: ") + path,
                        Buttons::Ok);
     }
 }

@@ -29,8 +29,8 @@ void fill(QListWidget* list, const std::vector<int>& numbers, int selection) {
 
 }  // namespace
 
-OrderDialog::OrderDialog(COrder& model, QWidget* parent)
-    : ModelDialog(model, parent), order_(model) {
+OrderDialog::OrderDialog(COrder& model, const Ui& ui, QWidget* parent)
+    : ModelDialog(model, ui, parent), order_(model) {
     before_ = numberedList(COrder::kBeforeList);
     after_ = numberedList(COrder::kAfterList);
 

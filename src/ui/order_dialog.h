@@ -15,7 +15,7 @@ namespace pv::ui {
 class OrderDialog : public ModelDialog {
     Q_OBJECT
 public:
-    OrderDialog(COrder& model, QWidget* parent);
+    OrderDialog(COrder& model, const Ui& ui, QWidget* parent);
 
     QListWidget* beforeList() const { return before_; }
     QListWidget* afterList() const { return after_; }

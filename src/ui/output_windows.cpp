@@ -81,8 +81,8 @@ OutputWindowWidget::OutputWindowWidget(OutputKind kind, OutputWindows& model, QW
 
 void OutputWindowWidget::update(const OutputWindow& state, QWidget* view) {
     setWindowTitle(qs(model_.caption(kind_)));
-    if (refresh_) refresh_->setText(qs(OutputWindows::text(kind_, OutputWindows::kRefresh)));
-    if (label_) label_->setText(qs(OutputWindows::text(kind_, OutputWindows::kLinesLabel)));
+    if (refresh_) refresh_->setText(qs(OutputWindows::text(model_.texts(), kind_, OutputWindows::kRefresh)));
+    if (label_) label_->setText(qs(OutputWindows::text(model_.texts(), kind_, OutputWindows::kLinesLabel)));
     if (textRevision_ != state.textRevision) {
         textRevision_ = state.textRevision;
         text_->setPlainText(qs(state.text));

@@ -27,8 +27,8 @@ namespace pv::ui {
 namespace {
 
 template <class Dialog, class Model>
-bool runModal(QWidget* parent, Model& model) {
-    Dialog dialog(model, parent);
+bool runModal(QWidget* parent, Model& model, const Ui& ui) {
+    Dialog dialog(model, ui, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -158,47 +158,47 @@ void QtUi::requestRepaint() {
 }
 
 bool QtUi::runDialog(CAboutDlg& m) {
-    return runModal<AboutDialog>(parent_, m);
+    return runModal<AboutDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(CSet& m) {
-    return runModal<SettingsDialog>(parent_, m);
+    return runModal<SettingsDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(COrgin& m) {
-    return runModal<OriginDialog>(parent_, m);
+    return runModal<OriginDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(CSetUnit& m) {
-    return runModal<PlotUnitDialog>(parent_, m);
+    return runModal<PlotUnitDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(CSetBinDlg& m) {
     return runBinListDialog(m, *this, parent_);
 }
 bool QtUi::runDialog(CBinDlgEdit& m) {
-    return runBinEditDialog(m, parent_);
+    return runBinEditDialog(m, *this, parent_);
 }
 bool QtUi::runDialog(CBinNameDlg& m) {
-    return runBinNameDialog(m, parent_);
+    return runBinNameDialog(m, *this, parent_);
 }
 bool QtUi::runDialog(COrder& m) {
-    return runModal<OrderDialog>(parent_, m);
+    return runModal<OrderDialog>(parent_, m, *this);
 }
 
 bool QtUi::runDialog(Connect& m) {
-    return runModal<ConnectDialog>(parent_, m);
+    return runModal<ConnectDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(CSend& m) {
     // The dialog centres itself on the view, the main window's central widget.
     auto* main = qobject_cast<QMainWindow*>(parent_.data());
-    SendDialog dialog(m, parent_, main ? main->centralWidget() : nullptr);
+    SendDialog dialog(m, *this, parent_, main ? main->centralWidget() : nullptr);
     return dialog.exec() == QDialog::Accepted;
 }
 bool QtUi::runDialog(CQrjNameDlg& m) {
-    return runModal<QrjNameDialog>(parent_, m);
+    return runModal<QrjNameDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(CChangeNum& m) {
-    return runModal<BlockNumberDialog>(parent_, m);
+    return runModal<BlockNumberDialog>(parent_, m, *this);
 }
 bool QtUi::runDialog(CSendToTable& m) {
-    return runModal<TableExportDialog>(parent_, m);
+    return runModal<TableExportDialog>(parent_, m, *this);
 }
 
 }  // namespace pv::ui

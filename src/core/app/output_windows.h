@@ -85,6 +85,8 @@ public:
 
     const OutputWindow& window(OutputKind kind) const { return windows_[index(kind)]; }
     // Caption and control texts in the language in force.
+    // The text tables the windows speak with.
+    const TextState& texts() const { return ui_.texts(); }
     static std::string title(const TextState& texts, OutputKind kind);
     static std::string text(const TextState& texts, OutputKind kind, int control);
     // The caption a window shows: its title, and for the Basic window holding a program the
