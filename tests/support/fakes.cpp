@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/dialogs.h"
-#include "app/runstate.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/dialogs.h"
+#include "base/runstate.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "document/import.h"
 #include "document/order_dialog.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
 #include "generate/settings_dialog.h"
@@ -104,7 +104,7 @@ bool FakeUi::runAny(DialogModel& model) {
     auto d = dialogs.front();
     dialogs.pop_front();
     if (!d(model)) return false;
-    std::string refusal = model.check();
+    std::string refusal = model.check(*this);
     if (refusal.empty()) return true;
     refusals.push_back(refusal);
     return false;
@@ -146,17 +146,6 @@ void RecordingCanvas::fillRect(int l, int t, int r, int b, Color c) {
                     std::to_string(c.g) + "," + std::to_string(c.b));
 }
 
-void resetGlobals() {
-    settings().reset();
-    runState().reset();
-    drawing().reset();
-    importState().reset();
-    textState().reset();
-    origin().reset();
-    binFormat().reset();
-    exportState().reset();
-    linkState().reset();
-}
 
 TempDir::TempDir() {
     namespace fs = std::filesystem;

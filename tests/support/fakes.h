@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
+#include "base/ports.h"
+#include "base/workspace.h"
 
 namespace pv::test {
 
 class FakeUi : public Ui {
 public:
+    // Speaks Chinese and finds no text, as a front end that was handed no program state.
+    FakeUi() = default;
+    // Speaks the language and the text tables of `ws`, as the application's front end does.
+    explicit FakeUi(const Workspace& ws) { speakWith(&ws.settings, &ws.texts); }
+
     struct Message {
         std::string text;
         Buttons buttons;
@@ -99,9 +105,6 @@ public:
         if (onWait) onWait(calls);
     }
 };
-
-// Puts every process-wide value back to its start value; tests call it in SetUp.
-void resetGlobals();
 
 // A fresh empty folder below the build tree's temporary area, removed with the object.
 class TempDir {
