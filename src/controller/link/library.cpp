@@ -46,6 +46,9 @@ public:
 
     std::mutex call;  // held while a request is in flight
     std::atomic<int> timeoutMs_;
+    // Told how far a transfer on this link has come; set and read under `progressMutex`.
+    std::mutex progressMutex;
+    std::function<void(std::uint64_t, std::uint64_t)> progress;
     proto::ControllerInfo info;
 
     void close() { channel_->cancel(); }
@@ -179,8 +182,6 @@ int closeLink(LinkHandle h) {
     return kOk;
 }
 
-thread_local std::function<void(std::uint64_t, std::uint64_t)> progressReport;
-
 // Sends `size` bytes in chunks and has the controller commit them after the last one and its
 // check. A failure anywhere leaves the controller as it was.
 int transfer(LinkHandle h, proto::BeginRequest begin, const char* data, std::size_t size) {
@@ -202,7 +203,10 @@ int transfer(LinkHandle h, proto::BeginRequest begin, const char* data, std::siz
         payload.append(data + off, n);
         if (int rc = link->exchange(proto::kChunk, payload, reply, status)) return rc;
         if (status != kOk) return status;
-        if (progressReport) progressReport(off + n, size);
+        {
+            std::lock_guard progressLock(link->progressMutex);
+            if (link->progress) link->progress(off + n, size);
+        }
     }
     if (int rc = link->exchange(proto::kCommit, {}, reply, status)) return rc;
     return status;
@@ -336,8 +340,11 @@ int linkInfo(LinkHandle h, proto::ControllerInfo& info) {
     return kOk;
 }
 
-void setTransferProgress(std::function<void(std::uint64_t, std::uint64_t)> report) {
-    progressReport = std::move(report);
+void setTransferProgress(LinkHandle h, std::function<void(std::uint64_t, std::uint64_t)> report) {
+    auto link = find(h);
+    if (!link) return;
+    std::lock_guard lock(link->progressMutex);
+    link->progress = std::move(report);
 }
 
 std::string codeMessage(int code) {

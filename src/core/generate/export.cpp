@@ -12,16 +12,6 @@
 
 namespace pv {
 
-namespace detail {
-// A worker's own copy while it runs a job (see app/jobs.h); null on every other thread.
-thread_local ExportState* workerExport = nullptr;
-}  // namespace detail
-
-ExportState& exportState() {
-    static ExportState s;
-    return detail::workerExport ? *detail::workerExport : s;
-}
-
 namespace {
 
 std::string fileName(const std::string& path) {

@@ -35,11 +35,15 @@ std::string linkLostText(const Ui& ui) {
 void runLinkWork(LinkState& ls, LinkHost& host, LinkActivity what, std::function<int()> work,
                  std::function<void(int)> done) {
     ls.busy = true;
-    auto reporting = [&host, work = std::move(work)] {
-        controller::setTransferProgress(
-            [&host](std::uint64_t sent, std::uint64_t total) { host.progress(sent, total); });
+    // The link in use when the work starts is the one a transfer goes over.
+    auto reporting = [&host, handle = ls.linkHandle, work = std::move(work)] {
+        if (handle)
+            controller::setTransferProgress(handle, [&host](std::uint64_t sent,
+                                                            std::uint64_t total) {
+                host.progress(sent, total);
+            });
         int r = work();
-        controller::setTransferProgress({});
+        if (handle) controller::setTransferProgress(handle, {});
         return r;
     };
     host.run(what, std::move(reporting), [&ls, done = std::move(done)](int r) {

@@ -100,9 +100,10 @@ int defaultTimeout();
 // What the linked controller reported when the link opened.
 int linkInfo(LinkHandle handle, proto::ControllerInfo& info);
 
-// Progress of the transfers this thread makes: called after each chunk with the bytes sent so
-// far and the total, on the thread that makes the call. Empty: no reports.
-void setTransferProgress(std::function<void(std::uint64_t done, std::uint64_t total)> report);
+// Progress of the transfers on link `handle`: called after each chunk with the bytes sent so far
+// and the total, on the thread that makes the call. Empty: no reports.
+void setTransferProgress(LinkHandle handle,
+                         std::function<void(std::uint64_t done, std::uint64_t total)> report);
 
 // The text of a code as the program shows it: "code N: TEXT".
 std::string codeMessage(int code);
