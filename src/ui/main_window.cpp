@@ -33,7 +33,7 @@
 #include "job_runner.h"
 #include "link_host.h"
 #include "output_windows.h"
-#include "qt_delay.h"
+#include "qt_ticker.h"
 #include "resources.h"
 #include "view/view.h"
 #include "widget_text.h"
@@ -94,9 +94,9 @@ MainWindow::MainWindow() : ui_(this, this) {
     connect(link_.get(), &QtLinkHost::started, this, &MainWindow::refreshActions);
     connect(link_.get(), &QtLinkHost::finished, this, &MainWindow::refreshActions);
 
-    // The simulation's pauses: a nested event loop, so the window goes on answering.
-    delay_ = std::make_unique<QtDelay>();
-    app_->setDelay(delay_.get());
+    // The simulation moves on at the ticks of a window timer, between the window's other events.
+    ticker_ = std::make_unique<QtTicker>();
+    app_->setTicker(ticker_.get());
 
     view_ = new DrawingView(this);
     view_->setView(&app_->view());
@@ -330,12 +330,6 @@ void MainWindow::simulationRunning(bool running) {
     } else {
         setMinimumSize(minimumBeforeRun_);
         setMaximumSize(maximumBeforeRun_);
-        if (closePending_) {
-            // The run has returned: the close accepted meanwhile ends the program now.
-            closePending_ = false;
-            QMetaObject::invokeMethod(
-                this, [this] { close(); }, Qt::QueuedConnection);
-        }
     }
     refreshActions();
 }
@@ -362,13 +356,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (quitting_ || app_->closeRequest()) {
         quitting_ = true;
-        if (app_->simulationInProgress()) {
-            // The run is still on the stack, inside one of its pauses: it ends at its next check,
-            // and the close is finished once it has returned.
-            closePending_ = true;
-            event->ignore();
-            return;
-        }
+        // A running simulation ends at once with the program.
+        app_->abandonSimulation();
         event->accept();
     } else {
         event->ignore();

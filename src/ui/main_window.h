@@ -25,7 +25,7 @@ namespace pv::ui {
 
 class DrawingView;
 class OutputWindowsUi;
-class QtDelay;
+class QtTicker;
 class QtJobRunner;
 class QtLinkHost;
 
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<CDezavaduvuApp> app_;
     std::unique_ptr<QtJobRunner> jobs_;
     std::unique_ptr<QtLinkHost> link_;
-    std::unique_ptr<QtDelay> delay_;
+    std::unique_ptr<QtTicker> ticker_;
     DrawingView* view_ = nullptr;
     OutputWindowsUi* outputs_ = nullptr;
     QToolBar* toolBar_ = nullptr;
@@ -88,7 +88,6 @@ private:
     std::vector<QMenu*> menus_;
     QMap<int, QAction*> actions_;
     bool quitting_ = false;
-    bool closePending_ = false;  // a close accepted during a simulation, finished after its run
     QSize minimumBeforeRun_, maximumBeforeRun_;
     Qt::WindowStates lastState_;
 };

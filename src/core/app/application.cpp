@@ -269,7 +269,18 @@ void CDezavaduvuApp::buildCommands() {
         {kCmdBinFormats, [this] { setBinFormatCommand(workspace_, ui_); }, {}, {}},
         {kCmdFont, [this] { outputWindows_.fontCommand(); }, {}, {}},
         {kCmdSimulate,
-         [this, &s] { simulation_.run(s.viewDoc.groups); },
+         [this, &s] {
+             // With a window's timer the run is moved on between the window's events; without
+             // one (the tests, the image export) it runs whole through the Delay port.
+             if (!ticker_) {
+                 simulation_.run(s.viewDoc.groups);
+                 return;
+             }
+             if (!simulation_.start(s.viewDoc.groups)) return;
+             ticker_->start([this](int ms) {
+                 if (!simulation_.advance(ms)) ticker_->stop();
+             });
+         },
          [this] {
              return workspace_.import.groupCount != 0 && !workspace_.run.simulating &&
                     !simulation_.inProgress();

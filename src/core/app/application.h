@@ -188,14 +188,21 @@ public:
     // View timer 1: polls the open link.
     void pollLink();
 
-    // The pauses of the simulation; without one set they take no time.
+    // The window's timer that moves a simulation on; without one a simulation runs whole at once,
+    // pausing through the Delay port (without one set the pauses take no time).
+    void setTicker(Ticker* ticker) { ticker_ = ticker; }
     void setDelay(Delay* delay) { simulation_.setDelay(delay); }
     Simulation& simulation() { return simulation_; }
-    // True from the start of a simulation until its run has returned. A close accepted meanwhile
-    // is to be finished by the front end once the run has returned.
+    // True from the start of a simulation until it has ended.
     bool simulationInProgress() const { return simulation_.inProgress(); }
-    // Stops a running simulation (commands that rebuild the drawing call it first).
+    // Stops a running simulation (commands that rebuild the drawing call it first): it ends at
+    // the next tick.
     void stopSimulation() { simulation_.stop(); }
+    // Ends a running simulation at once because the program is ending (a close accepted).
+    void abandonSimulation() {
+        if (ticker_) ticker_->stop();
+        simulation_.abandon();
+    }
 
 private:
     void buildCommands();
@@ -222,6 +229,7 @@ private:
     bool lastExportOk_ = false;
     InlineLinkHost inlineLinkHost_;
     LinkHost* linkHost_ = &inlineLinkHost_;
+    Ticker* ticker_ = nullptr;
 };
 
 // The help pages installed with the program: the user guide (32808) and the pvn format

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -173,11 +174,22 @@ public:
     virtual double pixelRatio() const { return 1; }
 };
 
-// Waits `ms` milliseconds while the front end keeps handling events.
+// Waits `ms` milliseconds: how a driver without an event loop (the tests, the image export) runs
+// the simulation whole. A test's Delay may inject a key or a command at a chosen pause.
 class Delay {
 public:
     virtual ~Delay() = default;
     virtual void wait(int ms) = 0;
+};
+
+// A timer of the front end's window: calls `tick` with the milliseconds passed since the last call
+// (or since start) every few milliseconds, until stopped; stop() may be called from inside `tick`.
+// The simulation is moved on by it, between the window's other events.
+class Ticker {
+public:
+    virtual ~Ticker() = default;
+    virtual void start(std::function<void(int elapsedMs)> tick) = 0;
+    virtual void stop() = 0;
 };
 
 }  // namespace pv

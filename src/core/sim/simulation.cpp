@@ -239,24 +239,6 @@ void Simulation::stop() {
     view_.workspace().run.simulating = false;
 }
 
-bool Simulation::pause(int ms) {
-    if (!active()) return false;
-    if (delay_) {
-        const int factor = static_cast<int>(speed);
-        if (factor <= 0) {
-            if (++stepsSinceYield_ >= kStepsPerYield) {
-                stepsSinceYield_ = 0;
-                delay_->wait(0);
-            }
-        } else {
-            delay_->wait(std::max(1, (ms + factor / 2) / factor));
-        }
-        // Space holds the run where it is.
-        while (view_.workspace().run.paused && active()) delay_->wait(kPausePollMs);
-    }
-    return active();
-}
-
 Simulation::ScreenF Simulation::screen(const SimStep& s) const {
     if (s.op == Op::CurvePoint || s.op == Op::CurveStart) {
         // Curve samples are mapped in single precision, as the painting maps them.
@@ -290,7 +272,7 @@ void Simulation::lineTo(ScreenF p) {
 
 void Simulation::showHint() {
     ui_.setStatus(0, ui_.say("按Esc键或解锁按钮可退出加工...",
-                         "Press the Esc key or unlock button to exit the processing..."));
+                             "Press the Esc key or unlock button to exit the processing..."));
 }
 
 void Simulation::showProgress(std::size_t index) {
@@ -303,91 +285,111 @@ void Simulation::showProgress(std::size_t index) {
     ui_.setStatus(2, buf);
 }
 
-bool Simulation::segmentedMove(ScreenF a, ScreenF b) {
+void Simulation::beginMove(ScreenF a, ScreenF b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double steps = std::trunc(std::sqrt(dx * dx + dy * dy) / 10);
-    const long n =
+    moveSteps_ =
         std::isfinite(steps) ? static_cast<long>(std::min<double>(steps, kMaxMoveSteps)) : 0;
-    for (long j = 1; j < n; ++j) {
-        if (!pause(100)) return false;
-        showHint();
-        const double t = static_cast<double>(j) / static_cast<double>(n);
-        lineTo({a.x + t * dx, a.y + t * dy});
-    }
-    if (!pause(30)) return false;
-    lineTo(b);
-    lastX_ = b.x, lastY_ = b.y;
-    return true;
+    moveStep_ = 1;
+    moveFrom_ = a;
+    moveTo_ = b;
+    moving_ = true;
 }
 
-bool Simulation::replayFigure(std::size_t index) {
-    const std::size_t begin = path_.figureStart[index];
-    const std::size_t end =
-        index + 1 < path_.figureStart.size() ? path_.figureStart[index + 1] : path_.steps.size();
-    for (std::size_t i = begin; i < end; ++i) {
-        const SimStep& s = path_.steps[i];
+bool Simulation::settle() {
+    while (active()) {
+        if (moving_) return true;
+        if (figure_ >= path_.figureStart.size()) return false;
+        if (!figureBegun_) {
+            figureBegun_ = true;
+            showProgress(figure_);
+            step_ = path_.figureStart[figure_];
+            figureEnd_ = figure_ + 1 < path_.figureStart.size() ? path_.figureStart[figure_ + 1]
+                                                                : path_.steps.size();
+        }
+        if (step_ >= figureEnd_) {
+            ++figure_;
+            figureBegun_ = false;
+            continue;
+        }
+        const SimStep& s = path_.steps[step_];
         switch (s.op) {
             case Op::TravelFromOrigin: {
                 const auto om = view_.originMarker();
-                if (!segmentedMove({om.x, om.y}, screen(s))) return false;
+                beginMove({om.x, om.y}, screen(s));
+                ++step_;
                 break;
             }
             case Op::TravelFromLast:
-                if (!segmentedMove({lastX_, lastY_}, screen(s))) return false;
+                beginMove({lastX_, lastY_}, screen(s));
+                ++step_;
                 break;
             case Op::Anchor:
                 anchor_ = screen(s);
+                ++step_;
                 break;
             case Op::Straight:
-                if (!segmentedMove(anchor_, screen(s))) return false;
+                beginMove(anchor_, screen(s));
+                ++step_;
                 break;
             case Op::Chord:
             case Op::Point:
-            case Op::CurvePoint: {
-                if (!pause(s.op == Op::Chord ? 100 : 30)) return false;
-                const ScreenF p = screen(s);
-                lineTo(p);
-                lastX_ = p.x, lastY_ = p.y;
-                break;
-            }
+            case Op::CurvePoint:
+                return true;  // drawn after its pause
             case Op::CurveStart:
                 showHint();
-                if (!active()) return false;
+                if (!active()) return true;
                 penMove(screen(s));
+                ++step_;
                 break;
             case Op::PenMove:
                 penMove(screen(s));
+                ++step_;
                 break;
             case Op::Unknown:
                 // Once per run: a drawing full of such figures would otherwise ask for an OK
                 // per figure before the user could stop it.
                 if (!unknownShown_) {
                     unknownShown_ = true;
-                    ui_.messageBox(ui_.say("未识别图形", "Did not identify the graphics"), Buttons::Ok);
+                    ui_.messageBox(ui_.say("未识别图形", "Did not identify the graphics"),
+                                   Buttons::Ok);
                 }
+                ++step_;
                 break;
         }
     }
     return true;
 }
 
-bool Simulation::run(VectGroup* groups) {
-    if (inProgress_ || !groups || !groups->next) return false;
-    // In progress until this call returns, whatever stopped the run.
-    struct InProgress {
-        Simulation& s;
-        explicit InProgress(Simulation& sim) : s(sim) {
-            s.inProgress_ = true;
-            if (s.runningChanged) s.runningChanged(true);
-        }
-        ~InProgress() {
-            s.path_ = SimPath{};
-            s.view_.workspace().run.paused = false;
-            s.inProgress_ = false;
-            if (s.runningChanged) s.runningChanged(false);
-        }
-    } guard(*this);
+int Simulation::nextPause() const {
+    if (moving_) return moveStep_ < moveSteps_ ? 100 : 30;
+    return path_.steps[step_].op == Op::Chord ? 100 : 30;
+}
 
+void Simulation::drawNext() {
+    if (moving_) {
+        if (moveStep_ < moveSteps_) {
+            showHint();
+            const double t = static_cast<double>(moveStep_) / static_cast<double>(moveSteps_);
+            lineTo({moveFrom_.x + t * (moveTo_.x - moveFrom_.x),
+                    moveFrom_.y + t * (moveTo_.y - moveFrom_.y)});
+            ++moveStep_;
+        } else {
+            lineTo(moveTo_);
+            lastX_ = moveTo_.x, lastY_ = moveTo_.y;
+            moving_ = false;
+        }
+        return;
+    }
+    const ScreenF p = screen(path_.steps[step_++]);
+    lineTo(p);
+    lastX_ = p.x, lastY_ = p.y;
+}
+
+bool Simulation::start(VectGroup* groups) {
+    if (inProgress_ || !groups || !groups->next) return false;
+    inProgress_ = true;
+    if (runningChanged) runningChanged(true);
     path_ = flattenForSimulation(groups);
     RunState& rs = view_.workspace().run;
     // All layers first; while the image is locked this only shows the lock text.
@@ -399,24 +401,93 @@ bool Simulation::run(VectGroup* groups) {
     unknownShown_ = false;
     shownNumber_ = -1;
     stepsSinceYield_ = 0;
+    figure_ = step_ = figureEnd_ = 0;
+    figureBegun_ = moving_ = false;
+    budget_ = 0;
     const auto om = view_.originMarker();
     penMove({om.x, om.y});
     lastX_ = lastY_ = 0;
-
-    for (std::size_t i = 0; i < path_.figureStart.size(); ++i) {
-        if (rs.exiting) return true;  // the program is ending: no end-of-run steps
-        if (active()) {
-            showProgress(i);
-            replayFigure(i);
-        }
-        if (rs.exiting) return true;
-        if (!active()) break;
-    }
-    rs.locked = false;
-    rs.simulating = false;
-    ui_.setStatus(0, ui_.say("就绪", "Ready"));
-    ui_.setStatus(2, "");
     return true;
+}
+
+void Simulation::finish() {
+    RunState& rs = view_.workspace().run;
+    // A program that is ending skips the end-of-run steps.
+    if (!rs.exiting) {
+        rs.locked = false;
+        rs.simulating = false;
+        ui_.setStatus(0, ui_.say("就绪", "Ready"));
+        ui_.setStatus(2, "");
+    }
+    path_ = SimPath{};
+    rs.paused = false;
+    inProgress_ = false;
+    if (runningChanged) runningChanged(false);
+}
+
+int Simulation::msToNextStep() const {
+    if (!inProgress_) return 0;
+    const int factor = static_cast<int>(speed);
+    if (factor <= 0 || !active() || view_.workspace().run.paused) return 0;
+    const bool due = moving_ || (figure_ < path_.figureStart.size() && figureBegun_ &&
+                                 step_ < figureEnd_);
+    if (!due) return 0;
+    const double left = nextPause() - budget_;
+    return left <= 0 ? 0 : static_cast<int>(std::ceil(left / factor));
+}
+
+bool Simulation::advance(int elapsedMs) {
+    if (!inProgress_) return false;
+    const RunState& rs = view_.workspace().run;
+    const int factor = static_cast<int>(speed);
+    if (factor > 0) budget_ += static_cast<double>(std::max(0, elapsedMs)) * factor;
+    std::uint64_t drawn = 0;
+    while (settle() && active()) {
+        // Space holds the run where it is; the time held is not made up afterwards.
+        if (rs.paused) {
+            budget_ = 0;
+            return true;
+        }
+        if (factor > 0) {
+            const int due = nextPause();
+            if (budget_ < due) return true;
+            budget_ -= due;
+        } else if (++drawn > kStepsPerYield) {
+            return true;  // to the end: the window gets its turn now and then
+        }
+        drawNext();
+    }
+    finish();
+    return false;
+}
+
+bool Simulation::run(VectGroup* groups) {
+    if (!start(groups)) return false;
+    const RunState& rs = view_.workspace().run;
+    while (settle() && active()) {
+        if (delay_) {
+            const int factor = static_cast<int>(speed);
+            if (factor <= 0) {
+                if (++stepsSinceYield_ >= kStepsPerYield) {
+                    stepsSinceYield_ = 0;
+                    delay_->wait(0);
+                }
+            } else {
+                delay_->wait(std::max(1, (nextPause() + factor / 2) / factor));
+            }
+            while (rs.paused && active()) delay_->wait(kPausePollMs);
+        }
+        if (!active()) break;
+        drawNext();
+    }
+    finish();
+    return true;
+}
+
+void Simulation::abandon() {
+    if (!inProgress_) return;
+    view_.workspace().run.exiting = true;
+    finish();
 }
 
 SimSpeed simSpeedFromText(const std::string& text) {

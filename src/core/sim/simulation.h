@@ -1,7 +1,8 @@
 // The machining simulation (command 32845): a red line grows along the drawing in machining
-// order, figure by figure, with pauses between the steps. Every pause goes through the Delay port,
-// during which the front end keeps handling events, so Esc, Space, Unlock and other commands run
-// in the middle of a run.
+// order, figure by figure, with pauses between the steps. The simulation is a stepper: the front
+// end's timer moves it on by the time passed (advance()), and between two calls the program
+// handles events as usual, so Esc, Space, Unlock, speed changes and other commands act at once.
+// Drivers without an event loop run it whole (run()), pausing through the Delay port.
 //
 // The run never touches the drawing model after it has started: it walks its own flattened copy
 // of the path (every figure as a list of steps in drawing units, circles and arcs already cut into
@@ -73,15 +74,26 @@ public:
     void setDelay(Delay* delay);
     SimSpeed speed = SimSpeed::Normal;
 
-    // Runs the simulation of `groups` and returns when it has ended (run to its end, stopped,
-    // or abandoned because the program is ending). False when refused: another run is still in
-    // progress, or there is no drawing.
+    // Starts a run of `groups`: the trace's pen goes to the origin, nothing is drawn yet. A front
+    // end with an event loop then calls advance() from a timer of its window until it answers
+    // false. False when refused: another run is in progress, or there is no drawing.
+    bool start(VectGroup* groups);
+    // Moves the run on by `elapsedMs` of real time: every step whose pause has passed (at the
+    // speed in force, which may change between calls) is drawn. False once the run has ended: run
+    // to its end, stopped (Esc, Unlock, a command that rebuilds the drawing) or abandoned.
+    bool advance(int elapsedMs);
+    // How long until the next step is due at the speed in force, in ms (0: at once, or none).
+    int msToNextStep() const;
+    // A whole run at once, pausing through the Delay port (drivers without an event loop: the
+    // tests, the image export). False when refused.
     bool run(VectGroup* groups);
-    // True from the start of run() until it returns, also while a stopped run unwinds.
+    // True from the start of a run until it has ended.
     bool inProgress() const { return inProgress_; }
-    // Stops a running simulation: it ends at its next check (the trace stays until the next
+    // Stops a running simulation: it ends at the next advance (the trace stays until the next
     // repaint).
     void stop();
+    // Ends a run at once because the program is ending: no end-of-run steps.
+    void abandon();
 
     // Called when a run starts and when it has returned (the front end fixes its frame meanwhile).
     std::function<void(bool running)> runningChanged;
@@ -94,13 +106,18 @@ private:
         double x = 0, y = 0;
     };
     bool active() const;
-    // One pause of `ms` at speed 1; false when the run is no longer active before or after it.
-    bool pause(int ms);
-    bool segmentedMove(ScreenF a, ScreenF b);
+    // Does every step that takes no time up to the next one drawn after a pause (a move, a chord,
+    // a point); false when the path is done.
+    bool settle();
+    // The pause before the next drawn step, in ms at speed 1.
+    int nextPause() const;
+    // Draws the next step (its pause has passed).
+    void drawNext();
+    void beginMove(ScreenF a, ScreenF b);
+    void finish();
     void lineTo(ScreenF p);
     void penMove(ScreenF p);
     ScreenF screen(const SimStep& s) const;
-    bool replayFigure(std::size_t index);
     void showProgress(std::size_t index);
     void showHint();
 
@@ -116,6 +133,14 @@ private:
     bool unknownShown_ = false;
     int shownNumber_ = -1;
     std::uint64_t stepsSinceYield_ = 0;
+    // Where the run stands: the figure, its next step and the end of its steps, and a straight
+    // move under way (drawn in steps of 10 pixels, the last one to its end point).
+    std::size_t figure_ = 0, step_ = 0, figureEnd_ = 0;
+    bool figureBegun_ = false;
+    bool moving_ = false;
+    long moveStep_ = 0, moveSteps_ = 0;
+    ScreenF moveFrom_, moveTo_;
+    double budget_ = 0;  // time passed that no step has used yet, in ms at speed 1
 };
 
 // The simulation speed as kept in the settings store ("1", "4", "16" or "0" for to the end).
