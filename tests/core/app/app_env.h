@@ -1,5 +1,6 @@
 // Environment for the application-shell tests: a private configuration folder and a chosen
-// locale, both put back afterwards.
+// locale, both put back afterwards. Each test builds its program state after these are set, so
+// the state's text tables find the installed language folder of this environment.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "support/fakes.h"
 
 namespace pv::test {
@@ -37,14 +38,6 @@ private:
 
 class AppEnvTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetGlobals();
-        textState().reset();
-    }
-    void TearDown() override {
-        resetGlobals();
-        textState().reset();
-    }
     std::string storeFile() const { return config.file("Dezavaduvu/registry.ini"); }
 
     TempDir config;

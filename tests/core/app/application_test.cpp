@@ -5,10 +5,10 @@
 #include <map>
 #include <set>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "core/app/app_env.h"
-#include "document/state.h"
 
 namespace pv {
 namespace {
@@ -23,13 +23,9 @@ protected:
         app.hooks.showStatusBar = [this](bool on) { statusBar.push_back(on); };
         app.hooks.languageChanged = [this](const LanguageChange& c) { languages.push_back(c); };
     }
-    void TearDown() override {
-        runState().reset();
-        AppEnvTest::TearDown();
-    }
-
     test::FakeUi ui;
     CDezavaduvuApp app{ui};
+    Workspace& ws = app.workspace();
     int quits = 0;
     std::vector<std::string> helpPages;
     std::vector<bool> toolBar, statusBar;
@@ -83,7 +79,7 @@ TEST_F(Application, EveryCommandHasItsRowHandlerCaptionAndKey) {
     for (bool chinese : {true, false}) {
         app.run(chinese ? 32809 : 32810);
         for (const CommandRow& r : app.commands().rows())
-            EXPECT_NE(r.caption(), "Not found") << r.id << " chinese=" << chinese;
+            EXPECT_NE(r.caption(ws.texts), "Not found") << r.id << " chinese=" << chinese;
     }
 
     // The tool bar's buttons keep their order.
@@ -131,18 +127,18 @@ TEST_F(Application, EnabledAndCheckedFollowTheProgramState) {
 
     // While a simulation runs: no import, no export, no second simulation. Commands that refuse
     // with a message stay enabled.
-    runState().simulating = true;
+    ws.run.simulating = true;
     for (int id : {32841, 32843, 32845}) EXPECT_FALSE(enabled(id)) << id;
     for (int id : {32815, 32818, 32819, 32800, 57603}) EXPECT_TRUE(enabled(id)) << id;
-    runState().simulating = false;
+    ws.run.simulating = false;
 
     // The language check marks and the menu texts follow the language command.
     ASSERT_TRUE(app.run(32810));
     EXPECT_TRUE(checked(32810));
     EXPECT_FALSE(checked(32809));
     ASSERT_FALSE(languages.empty());
-    EXPECT_EQ(languages.back().menus.titles[0], lookupText("IDD_MAINMENU_0"));
-    EXPECT_EQ(app.commands().find(57600)->caption(), "&New");
+    EXPECT_EQ(languages.back().menus.titles[0], lookupText(ws.texts, "IDD_MAINMENU_0"));
+    EXPECT_EQ(app.commands().find(57600)->caption(ws.texts), "&New");
     ASSERT_TRUE(app.run(32809));
     EXPECT_TRUE(checked(32809));
     EXPECT_EQ(ui.status[0], "就绪");
@@ -179,8 +175,8 @@ TEST_F(Application, RecentFilesAreKeptInTheSettingsStore) {
         test::writeFile(config.file(name), kDrawing);
         ASSERT_TRUE(app.openOrImport(config.file(name)));
     }
-    EXPECT_EQ(first->caption(), "1 b.pvn");
-    EXPECT_EQ(app.commands().find(57617)->caption(), "2 a.pvn");
+    EXPECT_EQ(first->caption(ws.texts), "1 b.pvn");
+    EXPECT_EQ(app.commands().find(57617)->caption(ws.texts), "2 a.pvn");
     EXPECT_TRUE(app.commands().find(57617)->isVisible());
     EXPECT_FALSE(app.commands().find(57618)->isVisible());
     // Choosing an entry opens it and moves it to the top.
@@ -199,30 +195,30 @@ TEST_F(Application, RecentFilesAreKeptInTheSettingsStore) {
 TEST_F(Application, StartUpOpensOrImportsTheNamedFile) {
     test::writeFile(config.file("start.pvn"), kDrawing);
     EXPECT_TRUE(app.startUp(config.file("start.pvn")));
-    EXPECT_EQ(importState().groupCount, 2);
+    EXPECT_EQ(ws.import.groupCount, 2);
     EXPECT_EQ(ui.title(), "start.pvn");
     ASSERT_EQ(languages.size(), 1u);
     // A file of a kind the program does not read is refused with its message; the program runs.
     test::FakeUi ui2;
     CDezavaduvuApp other(ui2);
-    settings().chinese = true;  // as a fresh program is before it has chosen
+    EXPECT_TRUE(other.workspace().settings.chinese);  // as a fresh program is before it has chosen
     EXPECT_FALSE(other.startUp(config.file("notes.txt")));
     ASSERT_EQ(ui2.messages.size(), 1u);
     // ... in the language of the start (no settings store, an English system), not in the
     // program's default one.
-    EXPECT_FALSE(settings().chinese);
+    EXPECT_FALSE(other.workspace().settings.chinese);
     EXPECT_EQ(ui2.messages[0].text.rfind("Failed to open file", 0), 0u) << ui2.messages[0].text;
 }
 
 TEST_F(Application, CloseStopsWhenTheSaveFails) {
     test::writeFile(config.file("a.pvn"), kDrawing);
     ASSERT_TRUE(app.openOrImport(config.file("a.pvn")));
-    drawing().docText += " ";  // modified
+    ws.drawing.docText += " ";  // modified
     // Yes, then a path that cannot be written: the window stays, the drawing is kept.
     ui.answers.push_back(Answer::Yes);
     ui.files.push_back(config.file("no/such/folder/x.pvn"));
     EXPECT_FALSE(app.closeRequest());
-    EXPECT_FALSE(runState().exiting);
+    EXPECT_FALSE(ws.run.exiting);
     EXPECT_EQ(ui.messages.back().text, "保存文档失败。");
     // Exit likewise; Cancel as well.
     ui.answers.push_back(Answer::Cancel);
@@ -232,13 +228,13 @@ TEST_F(Application, CloseStopsWhenTheSaveFails) {
     ui.answers.push_back(Answer::No);
     EXPECT_TRUE(app.run(57665));
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(runState().exiting);
+    EXPECT_TRUE(ws.run.exiting);
 }
 
 TEST_F(Application, WindowKeepsStillDuringASimulation) {
     EXPECT_TRUE(app.windowChangeAllowed());
-    runState().simulating = true;
-    settings().chinese = false;
+    ws.run.simulating = true;
+    ws.settings.chinese = false;
     EXPECT_FALSE(app.windowChangeAllowed());
     EXPECT_EQ(ui.status[0],
               "The operation can not be carried out in the simulation process, and the ESC key "

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/textcodec.h"

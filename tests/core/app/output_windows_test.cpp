@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "core/app/app_env.h"
-#include "document/state.h"
 #include "generate/binformat.h"
 
 namespace pv {
@@ -36,6 +36,7 @@ protected:
 
     test::FakeUi ui;
     CDezavaduvuApp app{ui};
+    Workspace& ws = app.workspace();
     std::vector<OutputKind> changes;
 };
 
@@ -72,7 +73,7 @@ TEST_F(OutputWindowsTest, FilledOnceStaleUntilRefresh) {
     ASSERT_TRUE(app.run(kCmdBinWindow));
     const OutputWindow& bin = win(OutputKind::Bin);
     EXPECT_FALSE(bin.text.empty());
-    EXPECT_EQ(bin.lineCount, std::to_string(binLineCount(false)));
+    EXPECT_EQ(bin.lineCount, std::to_string(binLineCount(ws.binFormat, false)));
     const int lines = std::count(bin.text.begin(), bin.text.end(), '\n');
     EXPECT_GT(lines, 0);
     ASSERT_TRUE(app.run(kCmdBinWindow));
@@ -88,7 +89,7 @@ TEST_F(OutputWindowsTest, BasicCaptionTellsTheProgramsRunTimeInTheLanguageInForc
 
     // From (0, 0) to (-5, 0), then to (5, 0), at 10 units per second reached at once.
     open("a.pvn", kLine);
-    Settings& s = settings();
+    Settings& s = ws.settings;
     s.speedText = "10";
     s.accelText = s.decelText = "0";
     app.outputWindows().refreshBasicWindows();
@@ -116,7 +117,7 @@ TEST_F(OutputWindowsTest, NoDrawingLeavesTheBoxesEmpty) {
     EXPECT_TRUE(win(OutputKind::Basic).text.empty());
     EXPECT_TRUE(win(OutputKind::Pic).text.empty());
     EXPECT_TRUE(win(OutputKind::Bin).text.empty());
-    EXPECT_EQ(win(OutputKind::Bin).lineCount, std::to_string(binFormat().binRecordCount));
+    EXPECT_EQ(win(OutputKind::Bin).lineCount, std::to_string(ws.binFormat.binRecordCount));
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -132,15 +133,15 @@ TEST_F(OutputWindowsTest, LineCountAddsTheFileRecordsTheFormatPlaces) {
         {"100", "-1", "4", 2},  // a place below the length counts by the second rule
         {"-1", "-2", "3", 1},   // no length: a place below it still counts
     };
-    BinFormatState& f = binFormat();
+    BinFormatState& f = ws.binFormat;
     f.binRecordCount = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.len) + " " + c.move + " " + c.speed);
         f[BinKey::m_FileLen] = c.len;
         f[BinKey::m_FileMoveLoc] = c.move;
         f[BinKey::m_FileSpeedLoc] = c.speed;
-        EXPECT_EQ(binLineCount(false), 7 + c.extra);
-        EXPECT_EQ(binLineCount(true), 7);
+        EXPECT_EQ(binLineCount(f, false), 7 + c.extra);
+        EXPECT_EQ(binLineCount(f, true), 7);
     }
 }
 
@@ -205,9 +206,10 @@ TEST_F(OutputWindowsTest, FontCommandAndLanguageSwitchReachEveryWindowThatExists
     changes.clear();
     ASSERT_TRUE(app.run(kCmdChinese));
     EXPECT_EQ(changes.size(), 3u);
-    EXPECT_EQ(OutputWindows::title(OutputKind::Bin), lookupText("IDD_BIN_DIALOG_TITLE"));
-    EXPECT_EQ(OutputWindows::text(OutputKind::Bin, OutputWindows::kLinesLabel),
-              lookupText("IDD_BIN_DIALOG_1010"));
+    EXPECT_EQ(OutputWindows::title(ws.texts, OutputKind::Bin),
+              lookupText(ws.texts, "IDD_BIN_DIALOG_TITLE"));
+    EXPECT_EQ(OutputWindows::text(ws.texts, OutputKind::Bin, OutputWindows::kLinesLabel),
+              lookupText(ws.texts, "IDD_BIN_DIALOG_1010"));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "app_env.h"
+#include "base/workspace.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 
@@ -21,6 +22,7 @@ protected:
         ASSERT_TRUE(makeDirectories(config.file("Dezavaduvu")));
         writeFile(storeFile(), text);
     }
+    Workspace ws;
 };
 
 TEST_F(SettingsTest, StorePathFollowsXdgThenHome) {
@@ -33,12 +35,12 @@ TEST_F(SettingsTest, StorePathFollowsXdgThenHome) {
 }
 
 TEST_F(SettingsTest, MissingStoreKeepsDefaults) {
-    readSettings();
+    readSettings(ws.settings);
     Settings defaults;
-    EXPECT_FALSE(settings().settingsFound);
-    EXPECT_TRUE(settings().chinese);
-    EXPECT_EQ(settings().segPrecision, defaults.segPrecision);
-    EXPECT_EQ(settings().originSide, "0");
+    EXPECT_FALSE(ws.settings.settingsFound);
+    EXPECT_TRUE(ws.settings.chinese);
+    EXPECT_EQ(ws.settings.segPrecision, defaults.segPrecision);
+    EXPECT_EQ(ws.settings.originSide, "0");
 }
 
 TEST_F(SettingsTest, ReadsEveryValue) {
@@ -46,8 +48,8 @@ TEST_F(SettingsTest, ReadsEveryValue) {
         "Plotvane_Lang=0\nPlotvane_Segmentation=0.250\nplotvane_circ=1\nPlotvane_Oval=1\n"
         "Plotvane_OrginSide=2\nbase=0,1\nspeed=100,2\naccel=5000\ndecel=6000\n"
         "Plotvane_BinSet=fmt a\n");
-    readSettings();
-    const Settings& s = settings();
+    readSettings(ws.settings);
+    const Settings& s = ws.settings;
     EXPECT_TRUE(s.settingsFound);
     EXPECT_FALSE(s.chinese);
     EXPECT_DOUBLE_EQ(s.segPrecision, 0.25);
@@ -66,13 +68,13 @@ TEST_F(SettingsTest, FoundIsDecidedByTheLastOfLangCircOval) {
         {"Plotvane_Lang=0\nPlotvane_Circ=0\nPlotvane_Oval=0\n", true},
     };
     for (const auto& [text, found] : cases) {
-        test::resetGlobals();
+        ws.settings.reset();
         store(text);
-        readSettings();
-        EXPECT_EQ(settings().settingsFound, found) << text;
+        readSettings(ws.settings);
+        EXPECT_EQ(ws.settings.settingsFound, found) << text;
     }
     // The flag read is still taken even when the key does not count as found.
-    EXPECT_FALSE(settings().chinese);
+    EXPECT_FALSE(ws.settings.chinese);
 }
 
 TEST_F(SettingsTest, MotionTextsOnlyWhenAllFourRead) {
@@ -81,12 +83,12 @@ TEST_F(SettingsTest, MotionTextsOnlyWhenAllFourRead) {
         {"base=\nspeed=\naccel=\ndecel=3\n", true},
     };
     for (const auto& [text, taken] : cases) {
-        test::resetGlobals();
+        ws.settings.reset();
         store(text);
-        readSettings();
-        EXPECT_EQ(settings().decelText == "3", taken) << text;
-        EXPECT_TRUE(settings().baseText.empty() && settings().speedText.empty() &&
-                    settings().accelText.empty())
+        readSettings(ws.settings);
+        EXPECT_EQ(ws.settings.decelText == "3", taken) << text;
+        EXPECT_TRUE(ws.settings.baseText.empty() && ws.settings.speedText.empty() &&
+                    ws.settings.accelText.empty())
             << text;
     }
 }
@@ -101,11 +103,11 @@ TEST_F(SettingsTest, MotionTextWithALineEndIsIgnored) {
         {"base=1\tx\nspeed=1\naccel=2\ndecel=3\n", true},
     };
     for (const auto& [text, taken] : cases) {
-        test::resetGlobals();
+        ws.settings.reset();
         store(text);
-        readSettings();
-        EXPECT_EQ(settings().decelText == "3", taken) << text;
-        EXPECT_EQ(settings().speedText == "1", taken) << text;
+        readSettings(ws.settings);
+        EXPECT_EQ(ws.settings.decelText == "3", taken) << text;
+        EXPECT_EQ(ws.settings.speedText == "1", taken) << text;
     }
     for (const char* bad : {"1\nGOTO 0", "1\r", "\n", "a\r\nb"})
         EXPECT_FALSE(motionTextUsable(bad));
@@ -131,17 +133,17 @@ TEST_F(SettingsTest, ValueTextsAreReadAsBefore) {
         {"1e-3", true, 0.001}, {"abc", true, 0},     {"+2", true, 2},
     };
     for (const Case& c : cases) {
-        test::resetGlobals();
+        ws.settings.reset();
         store(std::string("Plotvane_Circ=") + c.stored + "\nPlotvane_Segmentation=" + c.stored +
               "\n");
-        readSettings();
-        EXPECT_EQ(settings().splitCircle, c.flag) << c.stored;
-        EXPECT_DOUBLE_EQ(settings().segPrecision, c.number) << c.stored;
+        readSettings(ws.settings);
+        EXPECT_EQ(ws.settings.splitCircle, c.flag) << c.stored;
+        EXPECT_DOUBLE_EQ(ws.settings.segPrecision, c.number) << c.stored;
     }
 }
 
 TEST_F(SettingsTest, WritesTheDefaultsAsText) {
-    writeSettings();
+    writeSettings(ws.settings);
     EXPECT_EQ(readFile(storeFile()),
               "Plotvane_Lang=1\nPlotvane_Segmentation=0.010\nPlotvane_Circ=0\nPlotvane_Oval=0\n"
               "Plotvane_OrginSide=0\n");
@@ -151,7 +153,7 @@ TEST_F(SettingsTest, EmptyAndZeroValuesAreNotWrittenSoStoredOnesStay) {
     store(
         "Plotvane_Segmentation=0.500\nPlotvane_OrginSide=2\nbase=B\nspeed=S\naccel=A\n"
         "decel=D\nPlotvane_BinSet=old\n");
-    Settings& s = settings();
+    Settings& s = ws.settings;
     s.chinese = false;
     s.segPrecision = 0;
     s.originSide.clear();
@@ -159,7 +161,7 @@ TEST_F(SettingsTest, EmptyAndZeroValuesAreNotWrittenSoStoredOnesStay) {
     s.speedText = "new";
     s.accelText = "new";  // decel empty: none of the four is written
     s.binSet.clear();
-    writeSettings();
+    writeSettings(ws.settings);
     EXPECT_EQ(readFile(storeFile()),
               "Plotvane_Segmentation=0.500\nPlotvane_OrginSide=2\nbase=B\nspeed=S\naccel=A\n"
               "decel=D\nPlotvane_BinSet=old\nPlotvane_Lang=0\nPlotvane_Circ=0\nPlotvane_Oval=0\n");
@@ -171,21 +173,21 @@ TEST_F(SettingsTest, PrecisionIsWrittenWithThreeDecimals) {
         {1.23456, "1.235"}, {-2, "-2.000"},    {123456.7, "123456.700"},
     };
     for (const auto& [value, text] : cases) {
-        settings().segPrecision = value;
-        writeSettings();
+        ws.settings.segPrecision = value;
+        writeSettings(ws.settings);
         SettingsStore stored(storeFile());
         ASSERT_TRUE(stored.openForReading());
         EXPECT_EQ(stored.read("Plotvane_Segmentation", 64), text) << value;
     }
-    settings().segPrecision = 0.0004;
-    writeSettings();
-    test::resetGlobals();
-    readSettings();
-    EXPECT_EQ(settings().segPrecision, 0);
+    ws.settings.segPrecision = 0.0004;
+    writeSettings(ws.settings);
+    ws.settings.reset();
+    readSettings(ws.settings);
+    EXPECT_EQ(ws.settings.segPrecision, 0);
 }
 
 TEST_F(SettingsTest, RoundTrip) {
-    Settings& s = settings();
+    Settings& s = ws.settings;
     s.chinese = false;
     s.segPrecision = 0.125;
     s.splitCircle = true;
@@ -197,9 +199,9 @@ TEST_F(SettingsTest, RoundTrip) {
     s.speedText = std::string(200, '7');  // longer than any fixed read buffer: kept whole
     s.binSet = "中文 format";
     const Settings before = s;
-    writeSettings();
-    test::resetGlobals();
-    readSettings();
+    writeSettings(ws.settings);
+    ws.settings.reset();
+    readSettings(ws.settings);
     EXPECT_TRUE(s.settingsFound);
     EXPECT_EQ(s.chinese, before.chinese);
     EXPECT_EQ(s.segPrecision, before.segPrecision);
@@ -216,12 +218,12 @@ TEST_F(SettingsTest, RoundTrip) {
 TEST_F(SettingsTest, UnwritableStoreWritesNothingAndSaysNothing) {
     writeFile(config.file("blocker"), "x");
     xdg.set(config.file("blocker").c_str());  // the folder cannot be made below a file
-    writeSettings();
+    writeSettings(ws.settings);
     EXPECT_EQ(readFile(config.file("blocker")), "x");
 
     xdg.set(config.path().c_str());
     ASSERT_TRUE(makeDirectories(storeFile()));  // the store's name is taken by a folder
-    writeSettings();
+    writeSettings(ws.settings);
     EXPECT_EQ(listFiles(config.file("Dezavaduvu"), "*").size(), 0u);
 }
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/settings.h"
 #include "app_env.h"
+#include "base/settings.h"
+#include "base/workspace.h"
 #include "platform/files.h"
 
 namespace pv {
@@ -78,18 +79,17 @@ TEST_F(StartupInFolder, ChoosesTheLanguageFromSettingsOrSystem) {
         {"Plotvane_Lang=1\nPlotvane_Circ=0\nPlotvane_Oval=0\n", "en_US.UTF-8", true},
     };
     for (const Case& c : cases) {
-        test::resetGlobals();
-        textState().reset();
         removeFile(storeFile());
         if (c.stored) store(c.stored);
         lang.set(c.locale);
-        FakeUi ui;
-        LanguageChange change = startUp(ui);
+        Workspace ws;
+        FakeUi ui(ws);
+        LanguageChange change = startUp(ws, ui);
         SCOPED_TRACE(std::string(c.stored ? c.stored : "no store") + " " + c.locale);
-        EXPECT_EQ(settings().chinese, c.chinese);
-        EXPECT_EQ(settings().appDir, currentDirectory());
+        EXPECT_EQ(ws.settings.chinese, c.chinese);
+        EXPECT_EQ(ws.settings.appDir, currentDirectory());
         EXPECT_TRUE(change.fileFound);
-        EXPECT_EQ(textState().languageFile,
+        EXPECT_EQ(ws.texts.languageFile,
                   joinPath(installedLangDir(), c.chinese ? "zh_CN.ini" : "en.ini"));
         EXPECT_EQ(ui.status[0], c.chinese ? "就绪" : "Ready");
         EXPECT_EQ(ui.status[1], c.chinese ? "未连接" : "Not connected");
@@ -99,10 +99,11 @@ TEST_F(StartupInFolder, ChoosesTheLanguageFromSettingsOrSystem) {
 
 TEST_F(StartupInFolder, LanguageFileInTheWorkingFolderComesFirst) {
     writeFile(work.file("mine.ini"), "[Setting]\nLanguage=1\n[String]\nIDD_MAINMENU_0=Mine\n");
-    FakeUi ui;
-    LanguageChange change = startUp(ui);  // no store, English locale
+    Workspace ws;
+    FakeUi ui(ws);
+    LanguageChange change = startUp(ws, ui);  // no store, English locale
     EXPECT_EQ(change.menus.titles[0], "Mine");
-    EXPECT_EQ(textState().languageFile, work.file("mine.ini"));
+    EXPECT_EQ(ws.texts.languageFile, work.file("mine.ini"));
 }
 
 }  // namespace

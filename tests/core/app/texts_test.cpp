@@ -1,9 +1,10 @@
-#include "app/texts.h"
+#include "base/texts.h"
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
 #include "app_env.h"
+#include "base/settings.h"
+#include "base/workspace.h"
 #include "platform/files.h"
 
 namespace pv {
@@ -21,10 +22,15 @@ class TextsTest : public test::AppEnvTest {
 protected:
     void SetUp() override {
         AppEnvTest::SetUp();
-        settings().appDir = app.path();
-        textState().langDir = installed.path();
+        ws.settings.appDir = app.path();
+        ws.texts.langDir = installed.path();
     }
+    // Chooses the file of `table` for the program state's text tables.
+    bool choose(int table) { return chooseLanguageFile(ws.texts, ws.settings.appDir, table); }
+    std::string text(std::string_view key) const { return lookupText(ws.texts, key); }
+
     TempDir app, installed;
+    Workspace ws;
 };
 
 TEST_F(TextsTest, FirstListedFileDeclaringTheTableWins) {
@@ -38,11 +44,11 @@ TEST_F(TextsTest, FirstListedFileDeclaringTheTableWins) {
             break;
         }
     }
-    ASSERT_TRUE(chooseLanguageFile(1));
-    EXPECT_EQ(textState().languageFile, app.file(first));
-    EXPECT_EQ(lookupText("K"), first == "one.ini" ? "one" : "two");
-    ASSERT_TRUE(chooseLanguageFile(0));
-    EXPECT_EQ(lookupText("k"), "zero");
+    ASSERT_TRUE(choose(1));
+    EXPECT_EQ(ws.texts.languageFile, app.file(first));
+    EXPECT_EQ(text("K"), first == "one.ini" ? "one" : "two");
+    ASSERT_TRUE(choose(0));
+    EXPECT_EQ(text("k"), "zero");
 }
 
 TEST_F(TextsTest, FilesElsewhereOrForOtherTablesAreNotFound) {
@@ -51,20 +57,20 @@ TEST_F(TextsTest, FilesElsewhereOrForOtherTablesAreNotFound) {
     writeFile(app.file("en.ini"), languageFileText(1, "K=en\n"));
     writeFile(app.file("nolang.ini"), "[String]\nK=none\n");  // no table: -1
     writeFile(app.file("zh.txt"), languageFileText(0, "K=txt\n"));
-    ASSERT_TRUE(chooseLanguageFile(1));
-    EXPECT_FALSE(chooseLanguageFile(0));
-    EXPECT_EQ(textState().languageFile, "");
-    EXPECT_EQ(lookupText("K"), "Not found");
+    ASSERT_TRUE(choose(1));
+    EXPECT_FALSE(choose(0));
+    EXPECT_EQ(ws.texts.languageFile, "");
+    EXPECT_EQ(text("K"), "Not found");
 }
 
 TEST_F(TextsTest, InstalledFolderOnlyWhenAppDirHasNoneForTheTable) {
     writeFile(app.file("en.ini"), languageFileText(1, "K=app en\n"));
     writeFile(installed.file("en.ini"), languageFileText(1, "K=installed en\n"));
     writeFile(installed.file("zh_CN.ini"), languageFileText(0, "K=installed zh\n"));
-    ASSERT_TRUE(chooseLanguageFile(1));
-    EXPECT_EQ(lookupText("K"), "app en");
-    ASSERT_TRUE(chooseLanguageFile(0));
-    EXPECT_EQ(lookupText("K"), "installed zh");
+    ASSERT_TRUE(choose(1));
+    EXPECT_EQ(text("K"), "app en");
+    ASSERT_TRUE(choose(0));
+    EXPECT_EQ(text("K"), "installed zh");
 }
 
 TEST_F(TextsTest, LookupRules) {
@@ -79,37 +85,38 @@ TEST_F(TextsTest, LookupRules) {
                              "\nIDD_TOOLTIP_2=" + std::string(40, 'a') + std::string(30, 'b') +
                              "中文中文中文中文中文中文\n"
                              "[Other]\nIDD_OTHER=elsewhere\n"));
-    ASSERT_TRUE(chooseLanguageFile(1));
-    EXPECT_EQ(lookupText("idd_menu_57600"), "&New");
-    EXPECT_EQ(lookupText("IDD_MENU_%d", 57600), "&New");
-    EXPECT_EQ(lookupText("IDD_MENU_%d", 57601), "Not found");
-    EXPECT_EQ(lookupText("IDD_OTHER"), "Not found");  // only section "String" counts
-    EXPECT_EQ(lookupText("long"), std::string(1023, 'x'));
-    EXPECT_EQ(dialogTitle("SET"), "Parameters");
-    EXPECT_EQ(dialogText("SET", 1032), "Precision:");
-    EXPECT_EQ(commandPrompt(57600), "New drawing");
-    EXPECT_EQ(commandPrompt(0), "");
-    EXPECT_EQ(toolTipText(1), std::string(79, 't'));
-    EXPECT_EQ(toolTipText(2), std::string(40, 'a') + std::string(30, 'b') + "中文中文中文中文中");
-    EXPECT_EQ(toolTipText(0), "");
-    EXPECT_EQ(toolTipText(3), "Not found");
+    ASSERT_TRUE(choose(1));
+    EXPECT_EQ(text("idd_menu_57600"), "&New");
+    EXPECT_EQ(lookupText(ws.texts, "IDD_MENU_%d", 57600), "&New");
+    EXPECT_EQ(lookupText(ws.texts, "IDD_MENU_%d", 57601), "Not found");
+    EXPECT_EQ(text("IDD_OTHER"), "Not found");  // only section "String" counts
+    EXPECT_EQ(text("long"), std::string(1023, 'x'));
+    EXPECT_EQ(dialogTitle(ws.texts, "SET"), "Parameters");
+    EXPECT_EQ(dialogText(ws.texts, "SET", 1032), "Precision:");
+    EXPECT_EQ(commandPrompt(ws.texts, 57600), "New drawing");
+    EXPECT_EQ(commandPrompt(ws.texts, 0), "");
+    EXPECT_EQ(toolTipText(ws.texts, 1), std::string(79, 't'));
+    EXPECT_EQ(toolTipText(ws.texts, 2),
+              std::string(40, 'a') + std::string(30, 'b') + "中文中文中文中文中");
+    EXPECT_EQ(toolTipText(ws.texts, 0), "");
+    EXPECT_EQ(toolTipText(ws.texts, 3), "Not found");
 }
 
 TEST_F(TextsTest, GbkLanguageFileIsReadAsGbk) {
     // "就绪" and "中文" in GBK; the file is not valid UTF-8.
     writeFile(app.file("old.ini"),
               languageFileText(0, "READY=\xBE\xCD\xD0\xF7\nMENU=\xD6\xD0\xCE\xC4(&C)\n"));
-    ASSERT_TRUE(chooseLanguageFile(0));
-    EXPECT_EQ(lookupText("READY"), "就绪");
-    EXPECT_EQ(lookupText("MENU"), "中文(&C)");
+    ASSERT_TRUE(choose(0));
+    EXPECT_EQ(text("READY"), "就绪");
+    EXPECT_EQ(text("MENU"), "中文(&C)");
 }
 
 TEST_F(TextsTest, EditedLanguageFileIsReadAgain) {
     writeFile(app.file("en.ini"), languageFileText(1, "K=old\n"));
-    ASSERT_TRUE(chooseLanguageFile(1));
-    EXPECT_EQ(lookupText("K"), "old");
+    ASSERT_TRUE(choose(1));
+    EXPECT_EQ(text("K"), "old");
     writeFile(app.file("en.ini"), languageFileText(1, "K=newer\n"));
-    EXPECT_EQ(lookupText("K"), "newer");
+    EXPECT_EQ(text("K"), "newer");
 }
 
 TEST_F(TextsTest, LanguageCommandSwitchesTextsAndStatus) {
@@ -118,9 +125,9 @@ TEST_F(TextsTest, LanguageCommandSwitchesTextsAndStatus) {
                                "IDD_MAINMENU_0=&File\nIDD_MENU_57600=&New\n"
                                "IDD_CON_601=Not connected\nIDD_BIN_DIALOG_TITLE=Bin Data\n"
                                "IDD_BIN_DIALOG_1010=Lines:\n"));
-    FakeUi ui;
-    LanguageChange c = runLanguageCommand(false, ui, kLinkNotConnected);
-    EXPECT_FALSE(settings().chinese);
+    FakeUi ui(ws);
+    LanguageChange c = runLanguageCommand(ws.settings, ws.texts, false, ui, kLinkNotConnected);
+    EXPECT_FALSE(ws.settings.chinese);
     EXPECT_TRUE(c.fileFound);
     EXPECT_EQ(c.checkedCommand, kEnglishCommand);
     EXPECT_EQ(ui.status[0], "Ready");
@@ -134,8 +141,8 @@ TEST_F(TextsTest, LanguageCommandSwitchesTextsAndStatus) {
 
     // Chinese has no file here; while linked, pane 1 keeps the link's own text.
     ui.status[1] = "Connected to 127.0.0.1";
-    c = runLanguageCommand(true, ui, 0);
-    EXPECT_TRUE(settings().chinese);
+    c = runLanguageCommand(ws.settings, ws.texts, true, ui, 0);
+    EXPECT_TRUE(ws.settings.chinese);
     EXPECT_FALSE(c.fileFound);
     EXPECT_EQ(c.checkedCommand, kChineseCommand);
     EXPECT_EQ(ui.status[0], "就绪");
@@ -144,7 +151,7 @@ TEST_F(TextsTest, LanguageCommandSwitchesTextsAndStatus) {
 }
 
 TEST_F(TextsTest, MenuTextsKeepSeparatorsInPlace) {
-    MenuTexts m = menuTexts();
+    MenuTexts m = menuTexts(ws.texts);
     std::size_t total = 0;
     for (int p = 0; p < kMenuCount; ++p) total += m.items[static_cast<std::size_t>(p)].size();
     ASSERT_EQ(total, menuItems().size());

@@ -24,11 +24,12 @@ void type(GridModel& g, int row, const std::string& text) {
 
 class BinEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetBinState(dir.path()); }
+    void SetUp() override { resetBinState(ws, dir.path()); }
     std::string path(const std::string& name) { return dir.file("BinFormat/" + name + ".ini"); }
 
     TempDir dir;
-    FakeUi ui;
+    Workspace ws;
+    FakeUi ui{ws};
 };
 
 // The file of a new format ("Mine", made in English) after the edit below.
@@ -52,7 +53,7 @@ const char* const kMineFile =
     "m_OpenLoc=-1\r\nm_OCNoLoc=-1\r\n";
 
 TEST_F(BinEditorTest, NewFormatEditedThroughTheGridIsSavedInTheFileLayout) {
-    CSetBinDlg list;
+    CSetBinDlg list(ws);
     list.fillList();  // a fresh folder: both presets written
     const std::string orbel = readFile(path(kOrbelFormat));
     const std::string fourAxis = readFile(path(kFourAxisFormat));
@@ -64,7 +65,7 @@ TEST_F(BinEditorTest, NewFormatEditedThroughTheGridIsSavedInTheFileLayout) {
     ui.dialogs.push_back([](DialogModel& m) {
         auto& e = static_cast<CBinDlgEdit&>(m);
         GridModel g;
-        grid::fillBinGrid(e, g);
+        grid::fillBinGrid(e, g, false);
         EXPECT_EQ(g.text(25, 0), "Length/Number of the array");
         EXPECT_EQ(g.text(4, 1), "Absolute motion");
         type(g, 1, "10");
@@ -90,7 +91,7 @@ TEST_F(BinEditorTest, NewFormatEditedThroughTheGridIsSavedInTheFileLayout) {
 }
 
 TEST_F(BinEditorTest, ARowThatIsNoNumberIsRefusedAndNothingIsSaved) {
-    CSetBinDlg list;
+    CSetBinDlg list(ws);
     list.fillList();
     const std::string before = readFile(path(kOrbelFormat));
     struct Case {
@@ -121,10 +122,10 @@ TEST_F(BinEditorTest, ARowThatIsNoNumberIsRefusedAndNothingIsSaved) {
         EXPECT_EQ(readFile(path(kOrbelFormat)), before);
     }
     // Good values of the same rows pass.
-    CBinDlgEdit e(orbelPreset());
+    CBinDlgEdit e(orbelPreset(ws));
     for (auto [row, text] : {std::pair{1, "-1"}, {16, "-1"}, {16, "2-29"}, {24, "0"}}) {
         e.setCell(row, text);
-        EXPECT_EQ(e.check(), "") << text;
+        EXPECT_EQ(e.check(ui), "") << text;
     }
     EXPECT_FALSE(CBinDlgEdit::numberRow(4));   // movement way
     EXPECT_FALSE(CBinDlgEdit::numberRow(23));  // instruction name
@@ -132,11 +133,11 @@ TEST_F(BinEditorTest, ARowThatIsNoNumberIsRefusedAndNothingIsSaved) {
 }
 
 TEST_F(BinEditorTest, TheOutputsRowIsStoredAsAPlainCommaList) {
-    CBinDlgEdit e(newFormatValues());
+    CBinDlgEdit e(newFormatValues(false));
     e.setCell(grid::kBinOutputsRow, " 1, 3 ,, 15");
     EXPECT_EQ(e.values[BinKey::m_IOChoose], "1,3,15");
     GridModel g;
-    grid::fillBinGrid(e, g);
+    grid::fillBinGrid(e, g, false);
     EXPECT_EQ(g.cell(grid::kBinOutputsRow, 1).kind, grid::CellKind::CheckCombo);
     EXPECT_EQ(grid::checkComboChecked(g.cell(grid::kBinOutputsRow, 1).options,
                                       g.text(grid::kBinOutputsRow, 1))[3],

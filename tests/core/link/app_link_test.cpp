@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "controller/link.h"
 #include "controller/sim_process.h"
 #include "link/dialogs.h"
@@ -12,7 +12,6 @@
 using namespace pv;
 
 TEST(AppLink, CommandsFollowTheLinkState) {
-    test::resetGlobals();
     test::TempDir config, state;
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     test::SimProcess sim;
@@ -21,7 +20,8 @@ TEST(AppLink, CommandsFollowTheLinkState) {
     std::uintptr_t handle = 0;
     {
         CDezavaduvuApp app(ui);
-        settings().chinese = false;
+        Workspace& ws = app.workspace();
+        ws.settings.chinese = false;
         EXPECT_FALSE(app.run(kCmdDisconnect));  // disabled while not linked
         EXPECT_TRUE(app.run(kCmdDownload));
         EXPECT_EQ(ui.messages.back().text, "The link is disconnected");
@@ -30,7 +30,7 @@ TEST(AppLink, CommandsFollowTheLinkState) {
             return true;
         });
         EXPECT_TRUE(app.run(kCmdConnect));
-        handle = linkState().linkHandle;
+        handle = ws.link.linkHandle;
         ASSERT_NE(handle, 0u);
         EXPECT_FALSE(app.commands().find(kCmdConnect)->isEnabled());
         EXPECT_TRUE(app.commands().find(kCmdDisconnect)->isEnabled());
@@ -40,9 +40,8 @@ TEST(AppLink, CommandsFollowTheLinkState) {
         EXPECT_TRUE(app.run(kCmdEnglish));
         EXPECT_EQ(ui.status[1], "Connected to " + sim.address);
     }
-    // Closing the program closes the link.
+    // Closing the program closes the link (and its program state goes with it).
     unsigned char s;
     EXPECT_EQ(RVC_GetState(handle, &s), controller::kBadHandle);
-    EXPECT_EQ(linkState().linkHandle, 0u);
     ::unsetenv("XDG_CONFIG_HOME");
 }

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "controller/link.h"
 #include "controller/motion.h"
 #include "controller/sim_process.h"
 #include "core/generate/basic_drawings.h"
-#include "document/state.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
@@ -53,16 +53,14 @@ std::vector<std::string> texts(const FakeUi& ui) {
 class LinkCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetGlobals();
-        linkState().reset();
-        settings().chinese = false;
+        ws.settings.chinese = false;
         ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        settings().appDir = work.path();
+        ws.settings.appDir = work.path();
         ASSERT_TRUE(sim.start(state.path()));
         controller::setDefaultTimeout(3000);
     }
     void TearDown() override {
-        closeLinkAtExit();
+        closeLinkAtExit(ws.link);
         controller::setDefaultTimeout(5000);
     }
 
@@ -72,9 +70,8 @@ protected:
             static_cast<Connect&>(m).address = sim.address;
             return true;
         });
-        connectCommand(ui, host);
-        ASSERT_NE(linkState().linkHandle, 0u)
-            << (ui.messages.empty() ? "" : ui.messages.back().text);
+        connectCommand(ws, ui, host);
+        ASSERT_NE(ws.link.linkHandle, 0u) << (ui.messages.empty() ? "" : ui.messages.back().text);
     }
 
     // A square and a circle, the second group a jump away.
@@ -89,14 +86,15 @@ protected:
 
     TempDir config, work, state;
     SimProcess sim;
-    FakeUi ui;
+    Workspace ws;
+    FakeUi ui{ws};
     struct Host : InlineLinkHost {
         void progress(std::uint64_t sent, std::uint64_t total) override {
             reports.emplace_back(sent, total);
         }
         std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
     } host;
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc{ws};
 };
 
 }  // namespace
@@ -114,48 +112,48 @@ TEST_F(LinkCommands, ConnectPollAndDisconnect) {
         c.address = sim.address;
         return true;
     });
-    connectCommand(ui, host);
+    connectCommand(ws, ui, host);
     EXPECT_EQ(offered, (std::vector<std::string>{"127.0.0.1", sim.address}));
-    EXPECT_NE(linkState().linkHandle, 0u);
-    EXPECT_EQ(linkState().linkStatusId, 0);
+    EXPECT_NE(ws.link.linkHandle, 0u);
+    EXPECT_EQ(ws.link.linkStatusId, 0);
     EXPECT_EQ(host.timerMs, 1000);
     EXPECT_EQ(ui.status[1], "");  // the first poll writes it
-    EXPECT_FALSE(connectEnabled());
-    EXPECT_TRUE(disconnectEnabled());
-    pollLink(ui, host);
+    EXPECT_FALSE(connectEnabled(ws.link));
+    EXPECT_TRUE(disconnectEnabled(ws.link));
+    pollLink(ws, ui, host);
     EXPECT_EQ(ui.status[1], "Connected to " + sim.address);
     EXPECT_TRUE(ui.messages.empty());
 
-    disconnectCommand(ui, host);
-    EXPECT_EQ(linkState().linkHandle, 0u);
+    disconnectCommand(ws, ui, host);
+    EXPECT_EQ(ws.link.linkHandle, 0u);
     EXPECT_EQ(ui.status[1], "Disconnected");
-    EXPECT_EQ(linkState().linkStatusId, 601);
+    EXPECT_EQ(ws.link.linkStatusId, 601);
     EXPECT_EQ(host.timerMs, 0);
 }
 
 TEST_F(LinkCommands, CancelledConnectChangesNothing) {
     ui.dialogs.push_back([](DialogModel&) { return false; });
-    connectCommand(ui, host);
-    EXPECT_EQ(linkState().linkHandle, 0u);
+    connectCommand(ws, ui, host);
+    EXPECT_EQ(ws.link.linkHandle, 0u);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(host.timerMs, 0);
 }
 
 TEST_F(LinkCommands, AFailedConnectClosesTheOldLinkAndThePollReportsItOnce) {
     connect();
-    const auto first = linkState().linkHandle;
+    const auto first = ws.link.linkHandle;
     ui.dialogs.push_back([](DialogModel& m) {
         static_cast<Connect&>(m).address = "127.0.0.1:1";  // nobody there
         return true;
     });
-    connectCommand(ui, host);
-    EXPECT_EQ(linkState().linkHandle, 0u);
+    connectCommand(ws, ui, host);
+    EXPECT_EQ(ws.link.linkHandle, 0u);
     EXPECT_EQ(texts(ui),
               (std::vector<std::string>{"Link failure!" + std::to_string(controller::kRefused)}));
     unsigned char s;
     EXPECT_EQ(RVC_GetState(first, &s), controller::kBadHandle);  // the first link is closed
     EXPECT_EQ(host.timerMs, 1000);  // still running: its next tick finds no link
-    pollLink(ui, host);
+    pollLink(ws, ui, host);
     EXPECT_EQ(ui.messages.back().text, "The link is disconnected");
     EXPECT_EQ(ui.status[1], "The link is disconnected");
     EXPECT_EQ(host.timerMs, 0);
@@ -164,24 +162,24 @@ TEST_F(LinkCommands, AFailedConnectClosesTheOldLinkAndThePollReportsItOnce) {
 
 TEST_F(LinkCommands, AKilledControllerIsALostLinkReportedOnce) {
     connect();
-    pollLink(ui, host);
+    pollLink(ws, ui, host);
     sim.kill();
-    pollLink(ui, host);
+    pollLink(ws, ui, host);
     EXPECT_EQ(texts(ui), (std::vector<std::string>{"The link is disconnected"}));
-    EXPECT_EQ(linkState().linkHandle, 0u);
-    EXPECT_EQ(linkState().linkStatusId, 0);  // unchanged: a language switch leaves pane 1
+    EXPECT_EQ(ws.link.linkHandle, 0u);
+    EXPECT_EQ(ws.link.linkStatusId, 0);  // unchanged: a language switch leaves pane 1
     EXPECT_EQ(host.timerMs, 0);
 }
 
 TEST_F(LinkCommands, DownloadRefusalsAndCancels) {
     // No link: only the lost-link message, also while simulating.
-    runState().simulating = true;
+    ws.run.simulating = true;
     downloadCommand(doc, ui, host);
     EXPECT_EQ(texts(ui), (std::vector<std::string>{"The link is disconnected"}));
     connect();
     downloadCommand(doc, ui, host);
     EXPECT_EQ(ui.messages.back().text, "This operation is being simulated and processed!");
-    runState().simulating = false;
+    ws.run.simulating = false;
     ui.messages.clear();
 
     // Nothing loaded: QBX says so, then 2032.
@@ -209,7 +207,7 @@ TEST_F(LinkCommands, DownloadRefusalsAndCancels) {
     downloadCommand(doc, ui, host);
     EXPECT_EQ(texts(ui), (std::vector<std::string>{"Export file failed!"}));
     EXPECT_EQ(dump(state.path(), {"files"}), "");
-    EXPECT_EQ(linkState().fileCounter, 2);  // only the confirmed dialog counted
+    EXPECT_EQ(ws.link.fileCounter, 2);  // only the confirmed dialog counted
 }
 
 // While CSend is open the output window of the kind shows, placed after the view's size; both
@@ -295,9 +293,9 @@ TEST_F(LinkCommands, TheDownloadedProgramTracesTheDrawingInEveryOrientation) {
     drawing();
     connect();
     for (const char* side : {"0", "1", "2", "3"}) {
-        settings().originSide = side;
-        origin().originOffsetX = 3;
-        origin().originOffsetY = -2;
+        ws.settings.originSide = side;
+        ws.origin.originOffsetX = 3;
+        ws.origin.originOffsetY = -2;
         ui.dialogs.push_back([](DialogModel&) { return true; });
         const std::string name = std::string("side") + side + ".bas";
         ui.files.push_back(work.file(name));
@@ -361,10 +359,10 @@ TEST_F(LinkCommands, ChangeNumTakesOnlyIntegers) {
     CChangeNum c;
     for (const char* bad : {"", "1.5", "abc", "12a", "99999999999"}) {
         c.blockText = bad;
-        EXPECT_EQ(c.check(), "Please enter an integer.") << bad;
+        EXPECT_EQ(c.check(ui), "Please enter an integer.") << bad;
     }
     c.blockText = "42";
-    EXPECT_EQ(c.check(), "");
+    EXPECT_EQ(c.check(ui), "");
     EXPECT_EQ(c.blockNumber, 42);
 }
 
@@ -412,8 +410,8 @@ TEST_F(LinkCommands, TableExportOfTheWorkedExample) {
     ASSERT_EQ(texts(ui), (std::vector<std::string>{"success!"}));
     EXPECT_EQ(numbers(dump(state.path(), {"table", "20", "12"})),
               (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5, 0}));
-    EXPECT_DOUBLE_EQ(linkState().splineLengthX, 10);
-    EXPECT_DOUBLE_EQ(linkState().splineLengthY, 5);
+    EXPECT_DOUBLE_EQ(ws.link.splineLengthX, 10);
+    EXPECT_DOUBLE_EQ(ws.link.splineLengthY, 5);
 
     // Relative: the start once, then increments; the last is what remains to the end.
     ui.dialogs.push_back(tableAnswer("0", "6", "4", true));

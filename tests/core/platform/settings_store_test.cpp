@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -85,18 +85,17 @@ TEST(SettingsStore, APipeAtThePathCountsAsAbsentAndNeverBlocks) {
     EXPECT_FALSE(SettingsStore(f).openForWriting());
 
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    settings().reset();
-    settings().speedText = "kept";
-    readSettings();
-    EXPECT_EQ(settings().speedText, "kept");
-    EXPECT_FALSE(settings().settingsFound);
-    writeSettings();  // says nothing, changes nothing
+    Settings settings;
+    settings.speedText = "kept";
+    readSettings(settings);
+    EXPECT_EQ(settings.speedText, "kept");
+    EXPECT_FALSE(settings.settingsFound);
+    writeSettings(settings);  // says nothing, changes nothing
     ::alarm(0);
     unsetenv("XDG_CONFIG_HOME");
     struct stat st;
     ASSERT_EQ(::lstat(f.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    settings().reset();
 }
 
 }  // namespace

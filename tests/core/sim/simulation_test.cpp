@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "core/app/app_env.h"
 #include "document/doc.h"
 #include "document/model.h"
-#include "document/state.h"
 #include "platform/settings_store.h"
 #include "view/view.h"
 
@@ -90,8 +90,8 @@ class SimulationTest : public test::AppEnvTest {
 protected:
     void SetUp() override {
         AppEnvTest::SetUp();
-        settings().chinese = false;
-        importState().groupCount = 1;
+        ws.settings.chinese = false;
+        ws.import.groupCount = 1;
         view.width = 800, view.height = 600;
         view.zoom = 1, view.scale = 1, view.fitScale = 1;
         view.originScreenX = 400, view.originScreenY = 300;
@@ -106,8 +106,9 @@ protected:
         return out;
     }
 
-    test::FakeUi ui;
-    CDezavaduvuDoc doc;
+    Workspace ws;
+    test::FakeUi ui{ws};
+    CDezavaduvuDoc doc{ws};
     CDezavaduvuView view{doc, ui};
     Simulation sim{view, ui};
     ScriptedDelay delay;
@@ -140,8 +141,8 @@ TEST_F(SimulationTest, StraightMovesPauseOncePerTenPixels) {
             if (p.x != 400) xs.push_back(p.x);
         }
         EXPECT_EQ(xs, c.xs);
-        EXPECT_FALSE(runState().simulating);
-        EXPECT_FALSE(runState().locked);
+        EXPECT_FALSE(ws.run.simulating);
+        EXPECT_FALSE(ws.run.locked);
         EXPECT_EQ(ui.status[0], "Ready");
     }
     // The hint shows at the intermediate steps only.
@@ -194,8 +195,8 @@ TEST_F(SimulationTest, EscAtAnyPauseStopsTheRunAndANewRunStartsAgain) {
         const std::vector<ScreenPoint> t = trace();
         ASSERT_LE(t.size(), fullTrace.size());
         EXPECT_TRUE(std::equal(t.begin(), t.end(), fullTrace.begin()));
-        EXPECT_FALSE(runState().simulating);
-        EXPECT_FALSE(runState().locked);
+        EXPECT_FALSE(ws.run.simulating);
+        EXPECT_FALSE(ws.run.locked);
         EXPECT_FALSE(sim.inProgress());
         EXPECT_EQ(ui.status[0], "Ready");
     }
@@ -229,7 +230,7 @@ TEST_F(SimulationTest, SpacePausesAndResumesKeepingThePosition) {
     expected.insert(expected.end(), full.begin() + 3, full.end());
     EXPECT_EQ(delay.waits, expected);
     EXPECT_EQ(trace(), fullTrace);
-    EXPECT_FALSE(runState().paused);
+    EXPECT_FALSE(ws.run.paused);
 
     // Esc while paused ends the run.
     view.repaint();
@@ -237,8 +238,8 @@ TEST_F(SimulationTest, SpacePausesAndResumesKeepingThePosition) {
     delay.at = {{2, [this] { view.charKey(' '); }}, {4, [this] { view.charKey(27); }}};
     ASSERT_TRUE(sim.run(d.groups()));
     EXPECT_EQ(delay.waits.size(), 4u);
-    EXPECT_FALSE(runState().simulating);
-    EXPECT_FALSE(runState().paused);
+    EXPECT_FALSE(ws.run.simulating);
+    EXPECT_FALSE(ws.run.paused);
 }
 
 TEST_F(SimulationTest, SpeedsShortenThePausesAndDrawTheSameTrace) {
@@ -290,10 +291,10 @@ TEST_F(SimulationTest, ProgressCountsFiguresAndTheFirstRunsFromTheOrigin) {
 TEST_F(SimulationTest, RunsWhileLockedAndLeavesTheImageUnlocked) {
     Drawing d;
     d.polyline({{0, 0}, {5, 0}});
-    runState().locked = true;
+    ws.run.locked = true;
     ASSERT_TRUE(sim.run(d.groups()));
     EXPECT_EQ(ui.statusHistory.front(), "The image has been locked, can't do this!");
-    EXPECT_FALSE(runState().locked);
+    EXPECT_FALSE(ws.run.locked);
     EXPECT_EQ(delay.waits.size(), 2u);
 }
 
@@ -338,13 +339,13 @@ protected:
     // simulation and runs `command` at its third pause; otherwise runs `command` alone.
     Outcome play(const std::function<bool(CDezavaduvuApp&, test::FakeUi&)>& command,
                  bool simulate) {
-        test::resetGlobals();
-        settings().chinese = false;
         Outcome out;
         test::FakeUi ui;
         ScriptedDelay delay;
         {
             CDezavaduvuApp app(ui);
+            Workspace& ws = app.workspace();
+            ws.settings.chinese = false;
             app.setDelay(&delay);
             app.view().resize(800, 600);
             EXPECT_TRUE(app.openOrImport(config.file("a.pvn")));
@@ -355,14 +356,14 @@ protected:
                 EXPECT_TRUE(app.run(kCmdSimulate));
                 // The run has returned: nothing runs, nothing waits any more.
                 EXPECT_FALSE(app.simulationInProgress());
-                EXPECT_FALSE(runState().simulating);
+                EXPECT_FALSE(ws.run.simulating);
                 EXPECT_LE(delay.waits.size(), 4u);
             } else {
                 out.ranCommand = command(app, ui);
             }
-            out.docText = drawing().docText;
-            out.savedText = drawing().savedText;
-            out.groupCount = importState().groupCount;
+            out.docText = ws.drawing.docText;
+            out.savedText = ws.drawing.savedText;
+            out.groupCount = ws.import.groupCount;
             // Leaving the scope destroys the application right after the run, as a close does.
         }
         return out;
@@ -374,10 +375,6 @@ protected:
         test::writeFile(config.file("b.pvn"),
                         "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[CIRC]\r\n CENTER 1.00, 2.00\r\n"
                         " RADIUS 3.00\r\n CLOCKWISE 1\r\n");
-    }
-    void TearDown() override {
-        runState().reset();
-        AppEnvTest::TearDown();
     }
 };
 
@@ -423,23 +420,23 @@ TEST_F(AppSimulation, RefusedCommandsLeaveTheRunGoing) {
     // refuse because the image is locked; the run then goes on to its end.
     for (int id : {kCmdImport, kCmdExport, kCmdSimulate, kCmdZoomIn, kCmdPathOrder}) {
         SCOPED_TRACE(id);
-        test::resetGlobals();
-        settings().chinese = false;
         test::FakeUi ui;
         ScriptedDelay delay;
         CDezavaduvuApp app(ui);
+        Workspace& ws = app.workspace();
+        ws.settings.chinese = false;
         app.setDelay(&delay);
         app.view().resize(800, 600);
         ASSERT_TRUE(app.openOrImport(config.file("a.pvn")));
         test::RecordingCanvas canvas;
         app.view().paint(canvas);
-        const std::string text = drawing().docText;
+        const std::string text = ws.drawing.docText;
         const double zoom = app.view().zoom;
         delay.at[3] = [&] { app.run(id); };
         ASSERT_TRUE(app.run(kCmdSimulate));
         EXPECT_GT(delay.waits.size(), 40u);  // ran to its end
         EXPECT_EQ(ui.status[0], "Ready");
-        EXPECT_EQ(drawing().docText, text);
+        EXPECT_EQ(ws.drawing.docText, text);
         EXPECT_EQ(app.view().zoom, zoom);
         EXPECT_TRUE(ui.dialogNames.empty());
         EXPECT_TRUE(ui.fileDialogs.empty());
@@ -474,26 +471,26 @@ TEST_F(AppSimulation, ACloseDuringTheRunEndsItWithoutItsEndSteps) {
         int changes = 0;
         bool closed = false;
         {
-            test::resetGlobals();
-            settings().chinese = false;
             test::FakeUi ui;
             ScriptedDelay delay;
             CDezavaduvuApp app(ui);
+            Workspace& ws = app.workspace();
+            ws.settings.chinese = false;
             app.hooks.simulationRunning = [&](bool) { ++changes; };
             app.setDelay(&delay);
             app.view().resize(800, 600);
             ASSERT_TRUE(app.openOrImport(config.file("a.pvn")));
-            if (modified) drawing().docText += " ";
+            if (modified) ws.drawing.docText += " ";
             test::RecordingCanvas canvas;
             app.view().paint(canvas);
             ui.answers.push_back(Answer::No);  // the save prompt: leave without saving
             delay.at[3] = [&] { closed = app.closeRequest(); };
             ASSERT_TRUE(app.run(kCmdSimulate));
             EXPECT_TRUE(closed);
-            EXPECT_TRUE(runState().exiting);
+            EXPECT_TRUE(ws.run.exiting);
             EXPECT_EQ(delay.waits.size(), 3u);
             EXPECT_EQ(ui.messages.size(), modified ? 1u : 0u);
-            EXPECT_TRUE(runState().locked);  // abandoned: no end-of-run steps
+            EXPECT_TRUE(ws.run.locked);  // abandoned: no end-of-run steps
             EXPECT_FALSE(app.simulationInProgress());
         }  // the application goes right after the run, as the window's queued close does
         EXPECT_EQ(changes, 2);
@@ -515,7 +512,6 @@ TEST_F(AppSimulation, TheSpeedIsAMenuChoiceKeptInTheSettingsStore) {
     SettingsStore store(storeFile());
     ASSERT_TRUE(store.openForReading());
     EXPECT_EQ(store.read("Plotvane_SimSpeed", 16).value_or(""), "16");
-    test::resetGlobals();
     {
         test::FakeUi ui;
         CDezavaduvuApp app(ui);

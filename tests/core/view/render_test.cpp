@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/doc.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "support/fakes.h"
 #include "view/origin.h"
 #include "view/view.h"
@@ -25,12 +25,10 @@ const Pen kMarker{PenStyle::Solid, 1, {255, 0, 0}};
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
+        ws.settings.chinese = false;
         canvas.size = {800, 600};
         view.resize(800, 600);
     }
-    void TearDown() override { test::resetGlobals(); }
 
     void load(const std::string& text) {
         ASSERT_TRUE(readPvn(doc, text, ui));
@@ -58,9 +56,10 @@ protected:
         return false;
     }
 
-    test::FakeUi ui;
+    Workspace ws;
+    test::FakeUi ui{ws};
     test::RecordingCanvas canvas;
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc{ws};
     CDezavaduvuView view{doc, ui};
 };
 
@@ -76,7 +75,7 @@ TEST_F(RenderTest, EmptyViewIsGreyWithTheAxisMarkerInTheNamedCorner) {
                  {"7", 796, 4, -1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side);
-        settings().originSide = c.side;
+        ws.settings.originSide = c.side;
         paint();
         ASSERT_FALSE(canvas.calls.empty());
         EXPECT_EQ(canvas.calls[0], "fill 0 0 800 600 240,240,240");

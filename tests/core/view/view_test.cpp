@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/doc.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "support/fakes.h"
 #include "view/origin.h"
 #include "view/origin_dialog.h"
@@ -25,12 +25,10 @@ const char* kDiagonal =
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
+        ws.settings.chinese = false;
         canvas.size = {800, 600};
         view.resize(800, 600);
     }
-    void TearDown() override { test::resetGlobals(); }
 
     void load(const char* text) {
         ASSERT_TRUE(readPvn(doc, text, ui));
@@ -43,9 +41,10 @@ protected:
         view.paint(canvas);
     }
 
-    test::FakeUi ui;
+    Workspace ws;
+    test::FakeUi ui{ws};
     test::RecordingCanvas canvas;
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc{ws};
     CDezavaduvuView view{doc, ui};
 };
 
@@ -131,55 +130,87 @@ TEST_F(ViewTest, PanDragMovesByTheDragOnlyAndOnRelease) {
     EXPECT_EQ(view.shiftX, 35);
 }
 
-// The program coordinates of a drawing point: offset plus the mirrored coordinate.
-double programX(double x) {
-    return origin().originOffsetX + axisSigns(settings().originSide).sx * x;
-}
-double programY(double y) {
-    return origin().originOffsetY + axisSigns(settings().originSide).sy * y;
-}
+// The origin is held in drawing units: F6 and F7 place it on the drawing, the origin dialog moves
+// it along the program axes, and the view only shows it. Nothing about the window moves it.
+class ViewOrigin : public ViewTest {
+protected:
+    // The program coordinates of a drawing point: offset plus the mirrored coordinate.
+    double programX(double x) const {
+        return ws.origin.originOffsetX + axisSigns(ws.settings.originSide).sx * x;
+    }
+    double programY(double y) const {
+        return ws.origin.originOffsetY + axisSigns(ws.settings.originSide).sy * y;
+    }
+    // The origin cross stands on the drawing point (x, y), within `pixels`.
+    void expectCrossOn(double x, double y, double pixels = 1e-9) const {
+        const auto cross = view.originMarker(), p = view.toScreen(x, y);
+        EXPECT_NEAR(cross.x, p.x, pixels);
+        EXPECT_NEAR(cross.y, p.y, pixels);
+    }
+};
 
-TEST_F(ViewTest, OriginAtCornerAndCentreForEveryOrientation) {
+TEST_F(ViewOrigin, AtCornerAndCentreForEveryOrientation) {
     load(kDiagonal);
     // The corner each orientation names: lower left, upper left, lower right, upper right.
     const double cornerX[] = {-50, -50, 50, 50};
     const double cornerY[] = {-25, 25, -25, 25};
     for (int side = 0; side < 4; ++side) {
         SCOPED_TRACE(side);
-        settings().originSide = std::to_string(side);
+        ws.settings.originSide = std::to_string(side);
         paint();
         view.originAtCorner();
         paint();
+        // Half the extents' size for every orientation: the drawing is centred on (0, 0).
+        EXPECT_DOUBLE_EQ(ws.origin.originOffsetX, 50);
+        EXPECT_DOUBLE_EQ(ws.origin.originOffsetY, 25);
         EXPECT_NEAR(programX(cornerX[side]), 0, 1e-9);
         EXPECT_NEAR(programY(cornerY[side]), 0, 1e-9);
         // The opposite corner lies at the drawing's size along the program axes.
         EXPECT_NEAR(programX(-cornerX[side]), 100, 1e-9);
         EXPECT_NEAR(programY(-cornerY[side]), 50, 1e-9);
+        expectCrossOn(cornerX[side], cornerY[side]);
 
+        // The centre of the drawing, exactly.
         view.originAtCentre();
         paint();
-        EXPECT_NEAR(programX(0), 0, 0.2);
-        EXPECT_NEAR(programY(0), 0, 0.2);
+        EXPECT_EQ(ws.origin.originOffsetX, 0);
+        EXPECT_EQ(ws.origin.originOffsetY, 0);
+        expectCrossOn(0, 0);
     }
-    // Zoom and pan never change the program coordinates.
-    settings().originSide = "0";
+    // Zoom, pan and the window's size never change the program coordinates; the cross keeps to
+    // its point of the drawing (within the half pixel of an odd size's centre).
+    ws.settings.originSide = "0";
     view.originAtCorner();
     paint();
-    const double ox = origin().originOffsetX, oy = origin().originOffsetY;
+    const double ox = ws.origin.originOffsetX, oy = ws.origin.originOffsetY;
     view.zoomIn();
     view.wheel(120, 10, 10);
     paint();
-    EXPECT_DOUBLE_EQ(origin().originOffsetX, ox);
-    EXPECT_DOUBLE_EQ(origin().originOffsetY, oy);
+    EXPECT_DOUBLE_EQ(ws.origin.originOffsetX, ox);
+    EXPECT_DOUBLE_EQ(ws.origin.originOffsetY, oy);
+    for (Size size : {Size{801, 577}, Size{1200, 300}, Size{8, 8}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        canvas.size = size;
+        view.resize(size.width, size.height);
+        view.fitToScreen();
+        paint();
+        EXPECT_EQ(ws.origin.originOffsetX, ox);
+        EXPECT_EQ(ws.origin.originOffsetY, oy);
+        if (size.width > 8) expectCrossOn(-50, -25, 0.5 + 1e-9);
+    }
+    // An import puts the origin back on the drawing's centre.
+    load(kDiagonal);
+    EXPECT_EQ(ws.origin.originOffsetX, 0);
+    EXPECT_EQ(ws.origin.originOffsetY, 0);
 }
 
-TEST_F(ViewTest, OriginDialogMovesAlongTheProgramAxesAndChangesTheOrientation) {
+TEST_F(ViewOrigin, DialogMovesAlongTheProgramAxesAndChangesTheOrientation) {
     load(kDiagonal);
-    settings().originSide = "2";
+    ws.settings.originSide = "2";
     paint();
     view.originAtCentre();
     paint();
-    const double before = origin().originOffsetX;
+    const double before = ws.origin.originOffsetX;
     ui.dialogs.push_back([](DialogModel& m) {
         auto& d = dynamic_cast<COrgin&>(m);
         EXPECT_EQ(d.side, 2);
@@ -190,7 +221,9 @@ TEST_F(ViewTest, OriginDialogMovesAlongTheProgramAxesAndChangesTheOrientation) {
     paint();
     // Program X grows to the left here: the origin moved 5 units to the left on screen, so the
     // point 5 units left of the old origin now has program X 0.
-    EXPECT_NEAR(origin().originOffsetX - before, -5, 1e-9);
+    EXPECT_NEAR(ws.origin.originOffsetX - before, -5, 1e-9);
+    EXPECT_NEAR(programX(-5), 0, 1e-9);
+    expectCrossOn(-5, 0);
     // A value that is no number is refused and changes nothing.
     ui.dialogs.push_back([](DialogModel& m) {
         auto& d = dynamic_cast<COrgin&>(m);
@@ -200,31 +233,39 @@ TEST_F(ViewTest, OriginDialogMovesAlongTheProgramAxesAndChangesTheOrientation) {
     });
     view.originDialog();
     EXPECT_EQ(ui.refusals, std::vector<std::string>{"Please enter a number."});
-    EXPECT_EQ(settings().originSide, "2");
-    // The orientation is taken on OK.
+    EXPECT_EQ(ws.settings.originSide, "2");
+    EXPECT_NEAR(ws.origin.originOffsetX - before, -5, 1e-9);
+    // The orientation is taken on OK; the offsets stay, so the origin goes to the mirrored place.
     ui.dialogs.push_back([](DialogModel& m) {
         dynamic_cast<COrgin&>(m).side = 1;
         return true;
     });
     view.originDialog();
-    EXPECT_EQ(settings().originSide, "1");
+    paint();
+    EXPECT_EQ(ws.settings.originSide, "1");
+    EXPECT_NEAR(ws.origin.originOffsetX - before, -5, 1e-9);
+    EXPECT_NEAR(programX(5), 0, 1e-9);
+    expectCrossOn(5, 0);
 }
 
 TEST_F(ViewTest, NoDivisionByZeroBeforeTheFirstFitOrInATinyWindow) {
     ASSERT_TRUE(readPvn(doc, kDiagonal, ui));
     // zoom is 0 until an import, Redraw or Fit: F6 and Ctrl+J do nothing.
-    origin().originMarginX = 12;
+    ws.origin.originOffsetX = 12;
     view.originAtCorner();
     view.originDialog();
-    EXPECT_EQ(origin().originMarginX, 12);
+    EXPECT_EQ(ws.origin.originOffsetX, 12);
     EXPECT_TRUE(ui.dialogNames.empty());
-    // A client area of 8 pixels or less skips the fit: the offsets stay finite.
+    // A client area of 8 pixels or less skips the fit: the cross stays finite, the offsets as
+    // they were.
     view.fitToScreen();
     for (Size s : {Size{8, 600}, Size{800, 8}, Size{0, 0}}) {
         canvas.size = s;
         paint();
-        EXPECT_TRUE(std::isfinite(origin().originOffsetX));
-        EXPECT_TRUE(std::isfinite(origin().originOffsetY));
+        EXPECT_TRUE(std::isfinite(view.originScreenX));
+        EXPECT_TRUE(std::isfinite(view.originScreenY));
+        EXPECT_EQ(ws.origin.originOffsetX, 12);
+        EXPECT_EQ(ws.origin.originOffsetY, 0);
     }
     // The read-out of the ruler stays finite at zoom 0 too.
     view.zoom = 0;
@@ -248,10 +289,10 @@ TEST_F(ViewTest, LockedImageRefusesTheViewCommands) {
     EXPECT_EQ(view.zoom, 1.25);
     // Esc unlocks and stops a simulation.
     view.lockImage();
-    runState().simulating = true;
+    ws.run.simulating = true;
     view.charKey(27);
-    EXPECT_FALSE(runState().locked);
-    EXPECT_FALSE(runState().simulating);
+    EXPECT_FALSE(ws.run.locked);
+    EXPECT_FALSE(ws.run.simulating);
 }
 
 TEST_F(ViewTest, CursorReadoutCountsPixelsFromTheNamedCorner) {
@@ -264,13 +305,13 @@ TEST_F(ViewTest, CursorReadoutCountsPixelsFromTheNamedCorner) {
                  {"2", "X = 790.00, Y = 580.00", "X = 786.00, Y = 576.00"},
                  {"3", "X = 790.00, Y = 20.00", "X = 786.00, Y = 16.00"}};
     for (const Case& c : cases) {
-        settings().originSide = c.side;
-        importState().groupCount = 0;
+        ws.settings.originSide = c.side;
+        ws.import.groupCount = 0;
         EXPECT_EQ(view.cursorReadout(10, 20), c.empty) << c.side;
     }
     load(kDiagonal);
     for (const Case& c : cases) {
-        settings().originSide = c.side;
+        ws.settings.originSide = c.side;
         view.mouseMove(10, 20);
         EXPECT_EQ(ui.status[2], c.loaded) << c.side;
     }
