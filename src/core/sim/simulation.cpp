@@ -407,6 +407,7 @@ bool Simulation::start(VectGroup* groups) {
     const auto om = view_.originMarker();
     penMove({om.x, om.y});
     lastX_ = lastY_ = 0;
+    settle();  // up to the first pause, so that msToNextStep() knows it
     return true;
 }
 

@@ -113,9 +113,10 @@ public:
     bool toggleToolBar();
     bool toggleStatusBar();
 
-    // The view's part of Redraw (32811): zoom 1, no pan, all layers, origin point at the centre.
+    // The view's part of Redraw (32811): zoom 1, no pan, all layers; the origin stays where the
+    // user placed it.
     void resetForRedraw();
-    // The view's part of an import: zoom 1, no pan, origin margins at the window centre.
+    // The view's part of an import: zoom 1, no pan, the origin on the drawing's centre.
     void resetForImport();
     // Called after every rebuild of the drawing model (import, path order, Redraw, Open, New):
     // finds the shown layer again by its place in the ring (all layers when that place is gone)

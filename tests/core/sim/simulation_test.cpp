@@ -272,6 +272,86 @@ TEST_F(SimulationTest, SpeedsShortenThePausesAndDrawTheSameTrace) {
     }
 }
 
+// The window's timer drives the run: advance() draws what the time passed allows, and between two
+// ticks nothing blocks, so a key or a speed change acts at the next tick.
+TEST_F(SimulationTest, TicksOfTheWindowDrawTheSameTraceAsAWholeRun) {
+    Drawing d;
+    d.polyline({{0, 0}, {25, 0}, {25, 40}});
+    d.circle(25, 20, 2);
+    ASSERT_TRUE(sim.run(d.groups()));
+    const std::vector<ScreenPoint> whole = trace();
+    const std::size_t waits = delay.waits.size();
+
+    struct Case {
+        SimSpeed speed;
+        int tickMs;
+    };
+    for (const Case& c : {Case{SimSpeed::Normal, 15}, Case{SimSpeed::Normal, 1000},
+                          Case{SimSpeed::Faster, 7}, Case{SimSpeed::ToEnd, 15}}) {
+        SCOPED_TRACE(static_cast<int>(c.speed) * 10000 + c.tickMs);
+        sim.speed = c.speed;
+        view.repaint();
+        ASSERT_TRUE(sim.start(d.groups()));
+        EXPECT_TRUE(sim.inProgress());
+        EXPECT_TRUE(ws.run.simulating && ws.run.locked);
+        int ticks = 0;
+        while (sim.advance(c.tickMs)) ASSERT_LT(++ticks, 100000);
+        EXPECT_EQ(trace(), whole);
+        EXPECT_FALSE(sim.inProgress());
+        EXPECT_FALSE(ws.run.simulating || ws.run.locked);
+        EXPECT_EQ(ui.status[0], "Ready");
+        // The run takes its time: at speed 1 every pause of the whole run, one after the other.
+        if (c.speed == SimSpeed::Normal && c.tickMs == 15) {
+            EXPECT_GE(ticks * c.tickMs, static_cast<int>(waits) * 30);
+        }
+    }
+    EXPECT_EQ(delay.waits.size(), waits);  // the ticks never wait themselves
+}
+
+TEST_F(SimulationTest, BetweenTicksKeysAndSpeedActAtOnce) {
+    Drawing d;
+    // A travel of 10 pixels (its end after 30 ms), then ten steps of 100 ms and the end point.
+    d.polyline({{10, 0}, {110, 0}});
+    ASSERT_TRUE(sim.start(d.groups()));
+    EXPECT_EQ(sim.msToNextStep(), 30);
+    EXPECT_TRUE(sim.advance(29));
+    EXPECT_TRUE(trace().size() <= 1);  // nothing drawn before its pause has passed
+    EXPECT_TRUE(sim.advance(1));
+    const std::size_t afterFirst = trace().size();
+    EXPECT_GT(afterFirst, 1u);
+
+    // Space holds the run: time passing draws nothing, and is not made up afterwards.
+    view.charKey(' ');
+    ASSERT_TRUE(ws.run.paused);
+    EXPECT_TRUE(sim.advance(5000));
+    EXPECT_EQ(trace().size(), afterFirst);
+    view.charKey(' ');
+    EXPECT_TRUE(sim.advance(99));
+    EXPECT_EQ(trace().size(), afterFirst);
+
+    // A faster speed shortens the pause under way.
+    sim.speed = SimSpeed::Faster;
+    EXPECT_EQ(sim.msToNextStep(), 1);
+    EXPECT_TRUE(sim.advance(1));
+    EXPECT_EQ(trace().size(), afterFirst + 1);
+
+    // Esc ends the run at the next tick, with its end steps.
+    view.charKey(27);
+    EXPECT_FALSE(sim.advance(0));
+    EXPECT_FALSE(sim.inProgress());
+    EXPECT_FALSE(ws.run.locked);
+    EXPECT_EQ(ui.status[0], "Ready");
+
+    // A program that is ending abandons the run at once, without its end steps.
+    ui.status[0].clear();
+    ASSERT_TRUE(sim.start(d.groups()));
+    sim.abandon();
+    EXPECT_FALSE(sim.inProgress());
+    EXPECT_TRUE(ws.run.exiting);
+    EXPECT_TRUE(ui.status[0].empty());
+    EXPECT_FALSE(sim.advance(100));
+}
+
 TEST_F(SimulationTest, ProgressCountsFiguresAndTheFirstRunsFromTheOrigin) {
     Drawing d;
     d.polyline({{0, 0}, {5, 0}});
