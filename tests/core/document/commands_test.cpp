@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "document/import.h"
-#include "document/state.h"
 #include "generate/binformat.h"
 #include "support/fakes.h"
 
@@ -26,8 +26,7 @@ const std::string kDrawing =
 class DocumentCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
+        ws.settings.chinese = false;
         // Exit writes the settings store: keep it inside the test's folder.
         const char* old = std::getenv("XDG_CONFIG_HOME");
         if (old) oldConfig_ = old;
@@ -43,13 +42,14 @@ protected:
 
     std::string settingsFile() const { return dir.file("config/Dezavaduvu/registry.ini"); }
     void modify(const std::string& text = kDrawing) {
-        drawing().docText = text;
-        drawing().savedText = "something else";
+        ws.drawing.docText = text;
+        ws.drawing.savedText = "something else";
     }
 
     test::TempDir dir;
-    test::FakeUi ui;
-    Session session{ui};
+    Workspace ws;
+    test::FakeUi ui{ws};
+    Session session{ui, ws};
 
 private:
     std::string oldConfig_;
@@ -60,20 +60,20 @@ TEST_F(DocumentCommands, OpenReadsLinesWithCrLfAndAdoptsTheFile) {
     // LF lines, CR LF lines and a last line without a line end all come out as CR LF lines.
     writeFile(dir.file("a.pvn"),
               "[FILE]\n[COVERAGE]\r\n NUM 0\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS 5\n CLOCKWISE 1");
-    importState().orderX = 3;
-    importState().groupNumber = 2;
+    ws.import.orderX = 3;
+    ws.import.groupNumber = 2;
     ASSERT_TRUE(session.openFile(dir.file("a.pvn")));
     const std::string crlf =
         "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[CIRC]\r\n CENTER 5, 0\r\n RADIUS 5\r\n CLOCKWISE 1\r\n";
-    EXPECT_EQ(drawing().docText, crlf);
-    EXPECT_EQ(drawing().savedText, crlf);
+    EXPECT_EQ(ws.drawing.docText, crlf);
+    EXPECT_EQ(ws.drawing.savedText, crlf);
     EXPECT_EQ(session.frameDoc.text, crlf);
-    EXPECT_EQ(drawing().sourceKind, "pvn");
-    EXPECT_EQ(drawing().sourcePath, dir.file("a.pvn"));
-    EXPECT_TRUE(runState().redrawEnabled);
-    EXPECT_EQ(importState().orderX, 0);
-    EXPECT_EQ(importState().groupNumber, 0);
-    EXPECT_EQ(importState().groupCount, 1) << "the Redraw read the text into the view's document";
+    EXPECT_EQ(ws.drawing.sourceKind, "pvn");
+    EXPECT_EQ(ws.drawing.sourcePath, dir.file("a.pvn"));
+    EXPECT_TRUE(ws.run.redrawEnabled);
+    EXPECT_EQ(ws.import.orderX, 0);
+    EXPECT_EQ(ws.import.groupNumber, 0);
+    EXPECT_EQ(ws.import.groupCount, 1) << "the Redraw read the text into the view's document";
     EXPECT_EQ(session.viewDoc.groups->vects->type, VECT_CIRC);
     EXPECT_EQ(session.viewDoc.groups->vects->clockwise, 1);
     EXPECT_EQ(ui.statusHistory.front(), "Being loaded...Please later...");
@@ -96,7 +96,7 @@ TEST_F(DocumentCommands, RefusedOpenAdoptsNothing) {
     writeFile(dir.file("a.pvn"), kDrawing);
     ASSERT_TRUE(session.openFile(dir.file("a.pvn")));
     const auto recent = session.recentFiles;
-    const std::string text = drawing().docText;
+    const std::string text = ws.drawing.docText;
 
     writeFile(dir.file("b.PVN"), kDrawing);
     writeFile(dir.file("c.txt"), kDrawing);
@@ -110,9 +110,9 @@ TEST_F(DocumentCommands, RefusedOpenAdoptsNothing) {
         EXPECT_TRUE(ui.titles.empty());
         EXPECT_EQ(session.documentPath, dir.file("a.pvn"));
         EXPECT_EQ(session.recentFiles, recent);
-        EXPECT_EQ(drawing().docText, text);
+        EXPECT_EQ(ws.drawing.docText, text);
     }
-    settings().chinese = true;
+    ws.settings.chinese = true;
     EXPECT_FALSE(session.openFile(dir.file("c.txt")));
     EXPECT_EQ(ui.messages.back().text, "打开文件失败");
 }
@@ -123,7 +123,7 @@ TEST_F(DocumentCommands, RefusedOpenAdoptsNothing) {
 TEST_F(DocumentCommands, OpenAndImportRefuseAPipeOrAFolder) {
     writeFile(dir.file("a.pvn"), kDrawing);
     ASSERT_TRUE(session.openFile(dir.file("a.pvn")));
-    const std::string text = drawing().docText;
+    const std::string text = ws.drawing.docText;
     for (const char* name : {"pipe.pvn", "pipe.dxf", "pipe.plt", "pipe.ai"})
         ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(dir.file("folder.pvn").c_str(), 0700), 0);
@@ -140,7 +140,7 @@ TEST_F(DocumentCommands, OpenAndImportRefuseAPipeOrAFolder) {
         EXPECT_EQ(ui.messages[0].text, "Failed to open file\n" + path + ": not a regular file");
         EXPECT_TRUE(ui.dialogNames.empty());
         EXPECT_EQ(session.documentPath, dir.file("a.pvn"));
-        EXPECT_EQ(drawing().docText, text);
+        EXPECT_EQ(ws.drawing.docText, text);
     }
 }
 
@@ -150,7 +150,7 @@ TEST_F(DocumentCommands, OpenOfABadDrawingLeavesAnUntitledEmptyDocument) {
     writeFile(dir.file("bad.pvn"), "[FILE]\r\n");
     EXPECT_FALSE(session.openFile(dir.file("bad.pvn")));
     EXPECT_EQ(ui.messages.back().text, "File content error!\nno [COVERAGE] section");
-    EXPECT_EQ(drawing().docText, "");
+    EXPECT_EQ(ws.drawing.docText, "");
     EXPECT_EQ(ui.title(), "无标题");
     EXPECT_EQ(session.documentPath, "");
     EXPECT_EQ(session.recentFiles, std::vector<std::string>{dir.file("a.pvn")});
@@ -180,7 +180,7 @@ TEST_F(DocumentCommands, OpenAsksToSaveAModifiedDrawingWithYesAndNo) {
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages[0].text, "Whether to save?");
         EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNo);
-        EXPECT_EQ(drawing().docText, kDrawing + "\r\n");
+        EXPECT_EQ(ws.drawing.docText, kDrawing + "\r\n");
         if (b.saved) {
             EXPECT_EQ(readFile(dir.file("kept.pvn")), "[FILE]\r\nchanged\r\n");
         }
@@ -199,9 +199,9 @@ TEST_F(DocumentCommands, SaveDialogOfThePrompts) {
     EXPECT_EQ(d.proposedName, "pvn1");
     EXPECT_TRUE(d.overwritePrompt);
     EXPECT_EQ(readFile(dir.file("out.pvn")), "[FILE]\r\nA\r\nB\r\n") << "never CR CR LF";
-    EXPECT_EQ(drawing().savedText, "something else");
+    EXPECT_EQ(ws.drawing.savedText, "something else");
 
-    settings().chinese = true;
+    ws.settings.chinese = true;
     EXPECT_FALSE(session.runSaveDialog());
     EXPECT_EQ(ui.fileDialogs.back().filter, "Pvn File(*.pvn)|*.pvn|所有文件(*.*)|*.*");
 }
@@ -226,27 +226,27 @@ TEST_F(DocumentCommands, SaveWritesTheTextAndNeverAnEmptyDrawing) {
     ui.files.push_back(dir.file("new.pvn"));
     ASSERT_TRUE(session.save());
     EXPECT_EQ(readFile(dir.file("new.pvn")), kDrawing) << "byte for byte, no line end added";
-    EXPECT_EQ(drawing().savedText, kDrawing);
+    EXPECT_EQ(ws.drawing.savedText, kDrawing);
     EXPECT_EQ(session.documentPath, dir.file("new.pvn"));
     EXPECT_EQ(ui.title(), "new.pvn");
 
     // Save with a path writes there without asking; an empty drawing keeps the file.
-    drawing().docText = kDrawing + "\r\n";
+    ws.drawing.docText = kDrawing + "\r\n";
     const auto dialogs = ui.fileDialogs.size();
     ASSERT_TRUE(session.save());
     EXPECT_EQ(ui.fileDialogs.size(), dialogs);
     EXPECT_EQ(readFile(dir.file("new.pvn")), kDrawing + "\r\n");
-    drawing().docText.clear();
+    ws.drawing.docText.clear();
     EXPECT_FALSE(session.save());
     EXPECT_EQ(readFile(dir.file("new.pvn")), kDrawing + "\r\n");
 
     // A file that cannot be written is reported and changes nothing.
-    drawing().docText = kDrawing;
-    drawing().savedText.clear();
+    ws.drawing.docText = kDrawing;
+    ws.drawing.savedText.clear();
     ui.files.push_back(dir.file("missing/x.pvn"));
     EXPECT_FALSE(session.saveAs());
     EXPECT_EQ(ui.messages.back().text, "Failed to save document.");
-    EXPECT_EQ(drawing().savedText, "");
+    EXPECT_EQ(ws.drawing.savedText, "");
     EXPECT_EQ(session.documentPath, dir.file("new.pvn"));
 }
 
@@ -268,15 +268,15 @@ const PromptBranch kPromptBranches[] = {
 TEST_F(DocumentCommands, NewBranches) {
     for (const PromptBranch& b : kPromptBranches) {
         SCOPED_TRACE(b.what);
-        test::resetGlobals();
-        settings().chinese = false;
+        ws = Workspace{};
+        ws.settings.chinese = false;
         modify();
-        drawing().sourceKind = "pvn";
-        importState().groupCount = 2;
-        importState().placeX = 4;
-        binFormat().binRecordCount = 9;
-        runState().simulating = true;
-        runState().redrawEnabled = true;
+        ws.drawing.sourceKind = "pvn";
+        ws.import.groupCount = 2;
+        ws.import.placeX = 4;
+        ws.binFormat.binRecordCount = 9;
+        ws.run.simulating = true;
+        ws.run.redrawEnabled = true;
         session.documentPath = dir.file("a.pvn");
         ui.messages.clear();
         ui.answers = {b.answer};
@@ -288,19 +288,19 @@ TEST_F(DocumentCommands, NewBranches) {
         EXPECT_EQ(ui.messages[0].buttons, Buttons::YesNoCancel);
         EXPECT_EQ(fileExists(dir.file("saved.pvn")), b.saves);
         if (b.proceeds) {
-            EXPECT_EQ(drawing().docText, "");
-            EXPECT_EQ(drawing().savedText, "");
-            EXPECT_EQ(drawing().sourceKind, "");
-            EXPECT_EQ(importState().groupCount, 0);
-            EXPECT_EQ(importState().placeX, 0);
-            EXPECT_EQ(binFormat().binRecordCount, 0);
-            EXPECT_FALSE(runState().simulating);
-            EXPECT_FALSE(runState().redrawEnabled);
+            EXPECT_EQ(ws.drawing.docText, "");
+            EXPECT_EQ(ws.drawing.savedText, "");
+            EXPECT_EQ(ws.drawing.sourceKind, "");
+            EXPECT_EQ(ws.import.groupCount, 0);
+            EXPECT_EQ(ws.import.placeX, 0);
+            EXPECT_EQ(ws.binFormat.binRecordCount, 0);
+            EXPECT_FALSE(ws.run.simulating);
+            EXPECT_FALSE(ws.run.redrawEnabled);
             EXPECT_EQ(session.documentPath, "");
             EXPECT_EQ(ui.title(), "无标题");
         } else {
-            EXPECT_EQ(drawing().docText, kDrawing);
-            EXPECT_EQ(importState().groupCount, 2);
+            EXPECT_EQ(ws.drawing.docText, kDrawing);
+            EXPECT_EQ(ws.import.groupCount, 2);
             EXPECT_EQ(session.documentPath, dir.file("a.pvn"));
         }
         std::remove(dir.file("saved.pvn").c_str());
@@ -311,11 +311,11 @@ TEST_F(DocumentCommands, ExitAndCloseBranches) {
     for (bool close : {false, true}) {
         for (const PromptBranch& b : kPromptBranches) {
             SCOPED_TRACE(std::string(b.what) + (close ? " (close)" : " (exit)"));
-            test::resetGlobals();
-            settings().chinese = false;
+            ws = Workspace{};
+            ws.settings.chinese = false;
             std::remove(settingsFile().c_str());
             modify();
-            runState().simulating = true;
+            ws.run.simulating = true;
             ui.messages.clear();
             ui.answers = {b.answer};
             ui.files.clear();
@@ -324,14 +324,14 @@ TEST_F(DocumentCommands, ExitAndCloseBranches) {
             EXPECT_EQ(close ? session.closeFrame() : session.exit(), b.proceeds);
             EXPECT_EQ(ui.messages.at(0).text, "Whether to save?");
             EXPECT_EQ(fileExists(dir.file("saved.pvn")), b.saves);
-            EXPECT_EQ(runState().exiting, b.proceeds);
-            EXPECT_EQ(runState().simulating, !b.proceeds);
+            EXPECT_EQ(ws.run.exiting, b.proceeds);
+            EXPECT_EQ(ws.run.simulating, !b.proceeds);
             EXPECT_EQ(fileExists(settingsFile()), b.proceeds) << "settings written on leaving";
             std::remove(dir.file("saved.pvn").c_str());
         }
     }
     // Nothing to save: no question.
-    test::resetGlobals();
+    ws = Workspace{};
     ui.messages.clear();
     EXPECT_TRUE(session.exit());
     EXPECT_TRUE(ui.messages.empty());
@@ -340,14 +340,14 @@ TEST_F(DocumentCommands, ExitAndCloseBranches) {
 TEST_F(DocumentCommands, RedrawRereadsOnlyAnOpenedDrawing) {
     int viewResets = 0;
     session.resetView = [&] { ++viewResets; };
-    drawing().docText = kDrawing;
-    runState().simulating = true;
+    ws.drawing.docText = kDrawing;
+    ws.run.simulating = true;
     session.redraw();
-    EXPECT_EQ(importState().groupCount, 0) << "an imported or new drawing is not re-read";
-    EXPECT_FALSE(runState().simulating);
-    drawing().sourceKind = "pvn";
+    EXPECT_EQ(ws.import.groupCount, 0) << "an imported or new drawing is not re-read";
+    EXPECT_FALSE(ws.run.simulating);
+    ws.drawing.sourceKind = "pvn";
     session.redraw();
-    EXPECT_EQ(importState().groupCount, 1);
+    EXPECT_EQ(ws.import.groupCount, 1);
     EXPECT_EQ(session.viewDoc.groups->vects->r, 5);
     EXPECT_EQ(viewResets, 2);
     EXPECT_EQ(ui.repaints, 2);

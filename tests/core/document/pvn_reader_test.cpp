@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -14,10 +14,7 @@ const std::string kFileError = "File content error!";
 
 class PvnReader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
-    }
+    void SetUp() override { ws.settings.chinese = false; }
 
     // Reads `text`; on success gives the text the writer makes of the model, else "FAIL".
     std::string reread(const std::string& text) {
@@ -26,8 +23,9 @@ protected:
         return doc.text;
     }
 
-    CDezavaduvuDoc doc;
-    test::FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
+    test::FakeUi ui{ws};
 };
 
 TEST_F(PvnReader, SampleRoundTripsWithItsModel) {
@@ -35,9 +33,9 @@ TEST_F(PvnReader, SampleRoundTripsWithItsModel) {
         test::readFile(std::string(PLOTVANE_SOURCE_DIR) + "/examples/sample.pvn");
     ASSERT_TRUE(readPvn(doc, sample, ui));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(settings().baseText, "0,1");
-    EXPECT_EQ(settings().decelText, "1000");
-    EXPECT_EQ(importState().groupCount, 1);
+    EXPECT_EQ(ws.settings.baseText, "0,1");
+    EXPECT_EQ(ws.settings.decelText, "1000");
+    EXPECT_EQ(ws.import.groupCount, 1);
 
     // The group's cursor is on its first figure, the jump; every segs cursor on its first Seg.
     ASSERT_EQ(Plotvane_ItemGetListNum(doc.groups), 1);
@@ -54,7 +52,7 @@ TEST_F(PvnReader, SampleRoundTripsWithItsModel) {
     EXPECT_EQ(square->segs->endX, 20);
     EXPECT_EQ(square->next->type, VECT_CIRC);
 
-    const Extents& e = drawing().extents;
+    const Extents& e = ws.drawing.extents;
     EXPECT_EQ(e.minX, 0);
     EXPECT_EQ(e.maxX, 20);
     EXPECT_EQ(e.minY, -5);
@@ -69,7 +67,7 @@ TEST_F(PvnReader, GroupsComeBackInTheirWalkOrder) {
                              "\r\n[COVERAGE]\r\n NUM 1\r\n[LINE]\r\n Final 2.00, 0.00" +
                              "\r\n[COVERAGE]\r\n NUM 2\r\n[LINE]\r\n Final 3.00, 0.00";
     EXPECT_EQ(reread(text), text);
-    EXPECT_EQ(importState().groupCount, 3);
+    EXPECT_EQ(ws.import.groupCount, 3);
     EXPECT_EQ(doc.groups->vects->segs->endX, 3) << "the cursor rests on the last group read";
     EXPECT_EQ(doc.groups->next->number, 0);
     EXPECT_EQ(reread(doc.text), text) << "a second round trip changes nothing";
@@ -198,8 +196,8 @@ const Case kCases[] = {
 TEST_F(PvnReader, Grammar) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        test::resetGlobals();
-        settings().chinese = false;
+        ws = Workspace{};
+        ws.settings.chinese = false;
         EXPECT_EQ(reread(c.input), c.output);
     }
 }
@@ -215,48 +213,48 @@ TEST_F(PvnReader, PolylineAfterCircleStartsAtItsStartPoint) {
 }
 
 TEST_F(PvnReader, MotionTextsAndZero) {
-    settings().baseText = "old";
+    ws.settings.baseText = "old";
     ASSERT_TRUE(readPvn(doc,
                         "[FILE]\r\n Base 0,1 2\r\n SPEED  100\r\n ACCEL 1000/x\r\n"
                         " decel 9\r\n ZERO 3.5, -2\r\n[COVERAGE]\r\n[LINE]\r\n"
                         " Final 1, 1\r\n",
                         ui));
-    EXPECT_EQ(settings().baseText, "0,1 2");
-    EXPECT_EQ(settings().speedText, " 100");
-    EXPECT_EQ(settings().accelText, "1000");
-    EXPECT_EQ(settings().decelText, "9");
-    EXPECT_EQ(drawing().zeroX, 3.5);
-    EXPECT_EQ(drawing().zeroY, -2);
+    EXPECT_EQ(ws.settings.baseText, "0,1 2");
+    EXPECT_EQ(ws.settings.speedText, " 100");
+    EXPECT_EQ(ws.settings.accelText, "1000");
+    EXPECT_EQ(ws.settings.decelText, "9");
+    EXPECT_EQ(ws.drawing.zeroX, 3.5);
+    EXPECT_EQ(ws.drawing.zeroY, -2);
 
     ASSERT_TRUE(readPvn(doc, "[COVERAGE]\r\n[LINE]\r\n Final 1, 1\r\n", ui));
-    EXPECT_EQ(settings().baseText, "") << "a file without motion lines empties them";
-    EXPECT_EQ(settings().decelText, "");
-    EXPECT_EQ(drawing().zeroX, 0);
+    EXPECT_EQ(ws.settings.baseText, "") << "a file without motion lines empties them";
+    EXPECT_EQ(ws.settings.decelText, "");
+    EXPECT_EQ(ws.drawing.zeroX, 0);
 }
 
 TEST_F(PvnReader, FailureEmptiesTheDocumentAndTellsTheUser) {
-    drawing().docText = "old text";
-    drawing().savedText = "old text";
+    ws.drawing.docText = "old text";
+    ws.drawing.savedText = "old text";
     doc.text = "old text";
     EXPECT_FALSE(readPvn(doc, "[COVERAGE]\r\n[COVERAGE]\r\n", ui));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, kFileError + "\nline 2: the [COVERAGE] before holds no figure");
     EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
     EXPECT_EQ(doc.text, "");
-    EXPECT_EQ(drawing().docText, "");
-    EXPECT_EQ(drawing().savedText, "");
-    EXPECT_EQ(importState().groupCount, 0);
-    EXPECT_EQ(importState().figureCount, 0);
+    EXPECT_EQ(ws.drawing.docText, "");
+    EXPECT_EQ(ws.drawing.savedText, "");
+    EXPECT_EQ(ws.import.groupCount, 0);
+    EXPECT_EQ(ws.import.figureCount, 0);
     EXPECT_EQ(ui.status[0], "Ready");
     EXPECT_EQ(ui.title(), "无标题");
-    EXPECT_EQ(drawing().extents.minX, 9999999);
+    EXPECT_EQ(ws.drawing.extents.minX, 9999999);
     // The partial model stays walkable.
     int figures = 0;
     forEachMember(doc.groups,
                   [&](VectGroup& g) { forEachMember(g.vects, [&](Vect&) { ++figures; }); });
     EXPECT_GE(figures, 1);
 
-    settings().chinese = true;
+    ws.settings.chinese = true;
     EXPECT_FALSE(readPvn(doc, "", ui));
     EXPECT_EQ(ui.messages.back().text, "文件内容错误!\n没有 [COVERAGE] 段");
     EXPECT_EQ(ui.status[0], "就绪");
@@ -311,19 +309,19 @@ TEST_F(PvnReader, FailureSaysWhyAndWhere) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        test::resetGlobals();
-        settings().chinese = false;
+        ws = Workspace{};
+        ws.settings.chinese = false;
         ui.messages.clear();
         EXPECT_FALSE(readPvn(doc, r.input, ui));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, kFileError + "\n" + r.reason);
-        EXPECT_EQ(drawing().docText, "");
+        EXPECT_EQ(ws.drawing.docText, "");
     }
     // The largest finite numbers the writer can make read back as they were.
-    test::resetGlobals();
+    ws = Workspace{};
     ASSERT_TRUE(readPvn(doc, "[COVERAGE]\r\n[LINE]\r\n Final " + big + ", -" + big + "\r\n", ui));
     EXPECT_EQ(doc.groups->vects->segs->endX, 1e308);
-    settings().chinese = true;
+    ws.settings.chinese = true;
     EXPECT_FALSE(readPvn(doc, "[COVERAGE]\r\n[LINE]\r\n Final " + nines + ", 0\r\n", ui));
     EXPECT_EQ(ui.messages.back().text,
               "文件内容错误!\n第3行：数值超出范围或不是数：" + std::string(40, '9') + "...");

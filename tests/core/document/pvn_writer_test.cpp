@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -46,16 +46,16 @@ Vect* figure(std::int32_t type) {
 
 class PvnWriter : public ::testing::Test {
 protected:
-    void SetUp() override { test::resetGlobals(); }
+    Workspace ws;
 };
 
 TEST_F(PvnWriter, WritesEveryFigureKindByteForByte) {
-    Settings& s = settings();
+    Settings& s = ws.settings;
     s.baseText = "0,1";
     s.speedText = "100";
     s.accelText = "1000";
     s.decelText = "1000 ";
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     VectGroup* g = doc.groups;
 
     Vect* jump = figure(VECT_LINE);
@@ -119,22 +119,22 @@ TEST_F(PvnWriter, WritesEveryFigureKindByteForByte) {
         "\r\n ENDANGLE 270.00\r\n CLOCKWISE 0\r\n ROTATE 45.00"
         "\r\n[COVERAGE]\r\n NUM 1";
     EXPECT_EQ(doc.text, expected);
-    EXPECT_EQ(drawing().docText, expected);
+    EXPECT_EQ(ws.drawing.docText, expected);
     EXPECT_EQ(doc.groups, empty) << "the writer leaves the group cursor where it was";
     EXPECT_EQ(g->vects, jump);
 }
 
 TEST_F(PvnWriter, MotionBlockOnlyWhenAllFourTextsAreSet) {
-    settings().baseText = "0,1";
-    settings().speedText = "100";
-    settings().accelText = "1000";
-    CDezavaduvuDoc doc;
+    ws.settings.baseText = "0,1";
+    ws.settings.speedText = "100";
+    ws.settings.accelText = "1000";
+    CDezavaduvuDoc doc(ws);
     writePvn(doc);
     EXPECT_EQ(doc.text, "[FILE]\r\n[COVERAGE]\r\n NUM 0");
 }
 
 TEST_F(PvnWriter, WalksGroupsFromTheOneAfterTheCursor) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     VectGroup* groups[3] = {doc.groups, Plotvane_NewVectGroup(), Plotvane_NewVectGroup()};
     Plotvane_ItemInsertAfter(groups[0], groups[1]);
     Plotvane_ItemInsertAfter(groups[1], groups[2]);
@@ -156,7 +156,7 @@ TEST_F(PvnWriter, WalksGroupsFromTheOneAfterTheCursor) {
 // anywhere, or an output that takes no more, must fail the whole text.
 TEST_F(PvnWriter, LargeDrawingsComeOutWholeAndInOrder) {
     const std::vector<int> sizes = {0, 9000, 0, 1, 20000, 0, 0, 7, 30001, 0};
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     std::vector<VectGroup*> groups = {doc.groups};
     for (std::size_t i = 1; i < sizes.size(); ++i) {
         groups.push_back(Plotvane_NewVectGroup());

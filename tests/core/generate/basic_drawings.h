@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "base/workspace.h"
 #include "cad/records.h"
 #include "document/doc.h"
 #include "document/model.h"
-#include "document/state.h"
 
 namespace pv::test {
 
@@ -25,7 +25,7 @@ public:
             current_ = g;
         }
         doc_.groups = current_;
-        importState().groupCount = ++groups_;
+        doc_.ws.import.groupCount = ++groups_;
         return *this;
     }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/coords.h"
+#include "base/settings.h"
 #include "core/generate/basic_drawings.h"
 #include "support/fakes.h"
-#include "view/origin.h"
 
 namespace pv::test {
 namespace {
@@ -22,18 +22,14 @@ const std::string kTabs = "\t\t\t\t\t\t\t\t\t\t";
 
 class BasicTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetGlobals();
-        origin().reset();
-        settings().chinese = false;
-    }
-    void TearDown() override { origin().reset(); }
+    void SetUp() override { ws.settings.chinese = false; }
 
-    std::string generate() { return GenerateBasic(doc, pv::basicInputsInForce(), ui); }
+    std::string generate() { return GenerateBasic(doc, pv::basicInputsInForce(ws), ui); }
 
-    CDezavaduvuDoc doc;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
     DrawingBuilder d{doc};
-    FakeUi ui;
+    FakeUi ui{ws};
 };
 
 TEST_F(BasicTest, ExampleProgramOfOnePath) {
@@ -65,15 +61,15 @@ TEST_F(BasicTest, HeaderLinesFollowTheMotionTexts) {
          "0,0\r\n SPEED = 1,2\r\n ACCEL = 3\r\n DECEL = 4\r\n"},
     };
     for (const Case& c : cases) {
-        CDezavaduvuDoc one;
+        CDezavaduvuDoc one(ws);
         DrawingBuilder(one).group();
-        Settings& s = settings();
+        Settings& s = ws.settings;
         s.chinese = c.chinese;
         s.baseText = c.base, s.speedText = c.speed, s.accelText = c.accel, s.decelText = c.decel;
-        origin().originOffsetX = c.chinese ? 1.25 : 0;
-        origin().originOffsetY = c.chinese ? -3 : 0;
+        ws.origin.originOffsetX = c.chinese ? 1.25 : 0;
+        ws.origin.originOffsetY = c.chinese ? -3 : 0;
         // An empty group adds only its comment line.
-        EXPECT_EQ(GenerateBasic(one, pv::basicInputsInForce(), ui), c.want + "\r\n'VectGroup1");
+        EXPECT_EQ(GenerateBasic(one, pv::basicInputsInForce(ws), ui), c.want + "\r\n'VectGroup1");
     }
 }
 
@@ -107,18 +103,18 @@ TEST_F(BasicTest, JumpsSwitchTheToolOffAndOnAroundTheirTravel) {
              "\r\n\r\n'VectGroup2\r\n MOVEABS (2.00, 0.00)\r\n" + B + " MOVE (0.00, 1.00)\r\n" + A},
     };
     for (const Case& c : cases) {
-        resetGlobals();
-        settings().chinese = false;
-        CDezavaduvuDoc one;
+        ws = Workspace{};
+        ws.settings.chinese = false;
+        CDezavaduvuDoc one(ws);
         DrawingBuilder b(one);
         c.build(b);
-        EXPECT_EQ(GenerateBasic(one, pv::basicInputsInForce(), ui), kHead + c.body) << c.what;
+        EXPECT_EQ(GenerateBasic(one, pv::basicInputsInForce(ws), ui), kHead + c.body) << c.what;
     }
 }
 
 TEST_F(BasicTest, InsertTextsAreWrittenExactlyAsStored) {
-    settings().insertBefore = "OP(1)\r\nWAIT 10";
-    settings().insertAfter = " OP(0)";
+    ws.settings.insertBefore = "OP(1)\r\nWAIT 10";
+    ws.settings.insertAfter = " OP(0)";
     d.line({{0, 0}, {1, 0}});
     EXPECT_EQ(generate(), kHead +
                               "\r\n'VectGroup1\r\n MOVEABS (0.00, 0.00)\r\nOP(1)\r\nWAIT 10\r\n"
@@ -144,16 +140,16 @@ TEST_F(BasicTest, CircleCommandFollowsTheOrientation) {
         {"0", 2, " MOVECIRC (0, 0, 5.00, 0, 2)\r\n"},
     };
     for (const SideCase& c : cases) {
-        settings().originSide = c.side;
-        CDezavaduvuDoc one;
+        ws.settings.originSide = c.side;
+        CDezavaduvuDoc one(ws);
         DrawingBuilder(one).circle(1, 1, 5, c.clockwise);
-        const std::string text = GenerateBasic(one, pv::basicInputsInForce(), ui);
+        const std::string text = GenerateBasic(one, pv::basicInputsInForce(ws), ui);
         EXPECT_NE(text.find(c.want), std::string::npos) << c.side << "\n" << text;
     }
 }
 
 TEST_F(BasicTest, MirroredZeroDifferencePrintsNegativeZero) {
-    settings().originSide = "2";
+    ws.settings.originSide = "2";
     d.line({{0, 0}, {0, 5}, {3, 5}});
     EXPECT_NE(generate().find(" MOVE (-0.00, 5.00)\r\n MOVE (-3.00, 0.00)\r\n"), std::string::npos);
 }
@@ -190,15 +186,15 @@ TEST_F(BasicTest, EllipticArcIsWrittenFromItsStartThroughTheAxisEndsInside) {
         {"0", 0, 30, 60, {"-3.66, 1.83, -8.66, -2.50, 0"}},
     };
     for (const Case& c : cases) {
-        settings().originSide = c.side;
-        CDezavaduvuDoc one;
+        ws.settings.originSide = c.side;
+        CDezavaduvuDoc one(ws);
         DrawingBuilder(one).earc(0, 0, 10, 5, 0, c.cw, c.start, c.end);
         std::string want;
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             want += " MECLIPSE (" + c.commands[i] + ", 10.00, 5.00)" +
                     (i + 1 < c.commands.size() ? kTabs : "") + "\r\n";
         }
-        const std::string text = GenerateBasic(one, pv::basicInputsInForce(), ui);
+        const std::string text = GenerateBasic(one, pv::basicInputsInForce(ws), ui);
         EXPECT_NE(text.find(want + A), std::string::npos) << c.side << " " << c.start << "\n"
                                                           << text;
     }
@@ -223,12 +219,12 @@ TEST_F(BasicTest, EllipseCommandOnlyForQuarterTurnRotations) {
         {"rotated but B within the precision", 0.5, 30, false,
          " MECLIPSE (0, 0, 8.66, 5.00, 0, 10.00, 0.50)\r\n"},
     };
-    settings().segPrecision = 0.5;
+    ws.settings.segPrecision = 0.5;
     for (const Case& c : cases) {
-        settings().splitEllipse = c.splitFlag;
-        CDezavaduvuDoc one;
+        ws.settings.splitEllipse = c.splitFlag;
+        CDezavaduvuDoc one(ws);
         DrawingBuilder(one).ellipse(0, 0, 10, c.b, c.rot, 0);
-        const std::string text = GenerateBasic(one, pv::basicInputsInForce(), ui);
+        const std::string text = GenerateBasic(one, pv::basicInputsInForce(ws), ui);
         if (c.want.empty()) {
             EXPECT_EQ(text.find("MECLIPSE"), std::string::npos) << c.what;
             EXPECT_NE(text.find(" MOVE ("), std::string::npos) << c.what;
@@ -239,8 +235,8 @@ TEST_F(BasicTest, EllipseCommandOnlyForQuarterTurnRotations) {
 }
 
 TEST_F(BasicTest, SplitCircleWritesMovesFromTheLeftmostPoint) {
-    settings().splitCircle = true;
-    settings().segPrecision = 1;
+    ws.settings.splitCircle = true;
+    ws.settings.segPrecision = 1;
     d.circle(0, 0, 10, 0);
     const std::string text = generate();
     EXPECT_NE(text.find(" MOVEABS (-10.00, 0.00)\r\n" + B + " MOVE ("), std::string::npos);
@@ -264,7 +260,7 @@ TEST_F(BasicTest, UnknownFigureIsReportedAndSkipped) {
     }
     EXPECT_EQ(text, kHead + "\r\n'VectGroup1 MOVE (1.00, 0.00)\r\n" + A);
 
-    settings().chinese = true;
+    ws.settings.chinese = true;
     ui.messages.clear();
     generate();
     ASSERT_FALSE(ui.messages.empty());
@@ -284,12 +280,12 @@ TEST_F(BasicTest, WalkLeavesEveryCursorWhereItWas) {
 }
 
 TEST_F(BasicTest, WorksFromItsInputsAloneAndTellsItsProgress) {
-    // The shared state says otherwise everywhere: none of it may reach the program.
-    origin().originOffsetX = 50;
-    origin().originOffsetY = 60;
-    settings().originSide = "3";
-    settings().speedText = "999";
-    settings().insertBefore = "SHARED";
+    // The program state says otherwise everywhere: none of it may reach the program.
+    ws.origin.originOffsetX = 50;
+    ws.origin.originOffsetY = 60;
+    ws.settings.originSide = "3";
+    ws.settings.speedText = "999";
+    ws.settings.insertBefore = "SHARED";
     for (int i = 0; i < 5000; ++i) d.line({{0, 0}, {10, 0}});
     BasicInputs in;
     in.loaded = true;

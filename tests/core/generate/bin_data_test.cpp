@@ -8,7 +8,6 @@
 #include "core/generate/bin_drawing.h"
 #include "generate/bindata.h"
 #include "generate/binlisting.h"
-#include "view/origin.h"
 
 namespace pv::test {
 namespace {
@@ -21,30 +20,31 @@ int count(const std::string& text, const std::string& what) {
 
 class BinDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetBinState(dir.path()); }
+    void SetUp() override { resetBinState(ws, dir.path()); }
 
     // Lists, then builds the data, as every Bin output does.
     std::string build() {
-        std::string listing = pv::listBinInForce(doc, pv::binInputsInForce(), ui);
-        built = pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui);
+        std::string listing = pv::listBinInForce(doc, pv::binInputsInForce(ws), ui);
+        built = pv::buildBinDataInForce(doc, pv::binInputsInForce(ws), ui);
         return listing;
     }
     void useFormat(const std::string& name, const BinValues& values,
                    std::initializer_list<std::pair<BinKey, const char*>> changes = {}) {
-        saveBinFormatFile(name, values, changes);
-        settings().binSet = name;
+        saveBinFormatFile(ws, name, values, changes);
+        ws.settings.binSet = name;
     }
     // The three-Seg cut path of the examples: (0,0) -> (10,0) -> (10,5) -> (0,5).
     void threeSegs() { BinDrawing(doc).line({{0, 0}, {10, 0}, {10, 5}, {0, 5}}); }
 
     TempDir dir;
-    CDezavaduvuDoc doc;
-    FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
+    FakeUi ui{ws};
     bool built = false;
 };
 
 TEST_F(BinDataTest, OrbelPresetListsAndWritesOneCutPath) {
-    useFormat(kOrbelFormat, orbelPreset());
+    useFormat(kOrbelFormat, orbelPreset(ws));
     threeSegs();
     EXPECT_EQ(build(),
               "M50 Initial speed:0.000  High speed:0.000  Time:1.000\r\nG90"
@@ -53,7 +53,7 @@ TEST_F(BinDataTest, OrbelPresetListsAndWritesOneCutPath) {
               "\r\nM81 Close");
     ASSERT_TRUE(built);
     const int n = 6;
-    EXPECT_EQ(binFormat().binRecordCount, n);
+    EXPECT_EQ(ws.binFormat.binRecordCount, n);
     const std::vector<float>& d = doc.binData;
     ASSERT_EQ(d.size(), 140u + 20u * n + 1u);
     EXPECT_EQ(d[0], 20123);
@@ -83,15 +83,15 @@ TEST_F(BinDataTest, OrbelPresetListsAndWritesOneCutPath) {
 }
 
 TEST_F(BinDataTest, FourAxisPresetUsesOneArrayPerField) {
-    settings().speedText = "40,2";
-    useFormat(kFourAxisFormat, fourAxisPreset());
+    ws.settings.speedText = "40,2";
+    useFormat(kFourAxisFormat, fourAxisPreset(ws));
     threeSegs();
     std::string listing = build();
     EXPECT_NE(listing.find("\r\nM80 Output0 Open\r\nM80 Output1 Open\r\nG01"), std::string::npos);
     EXPECT_NE(listing.find("\r\nM81 Output0 Close\r\nM81 Output1 Close"), std::string::npos);
     ASSERT_TRUE(built);
     const int n = 8;  // positioning, two switch-on, three moves, two switch-off
-    EXPECT_EQ(binFormat().binRecordCount, n);
+    EXPECT_EQ(ws.binFormat.binRecordCount, n);
     const std::vector<float>& d = doc.binData;
     ASSERT_EQ(d.size(), 10u + 6u * 100u + 1u);
     EXPECT_EQ(d[0], 561211);
@@ -112,14 +112,14 @@ TEST_F(BinDataTest, FourAxisPresetUsesOneArrayPerField) {
 
 TEST_F(BinDataTest, RefusalsLeaveNoImage) {
     // Nothing loaded.
-    useFormat(kOrbelFormat, orbelPreset());
-    EXPECT_EQ(pv::listBinInForce(doc, pv::binInputsInForce(), ui), "");
-    EXPECT_FALSE(pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui));
+    useFormat(kOrbelFormat, orbelPreset(ws));
+    EXPECT_EQ(pv::listBinInForce(doc, pv::binInputsInForce(ws), ui), "");
+    EXPECT_FALSE(pv::buildBinDataInForce(doc, pv::binInputsInForce(ws), ui));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Please do this again after open or import file!");
 
     // More records than one array holds.
-    useFormat(kFourAxisFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "7"}});
+    useFormat(kFourAxisFormat, fourAxisPreset(ws), {{BinKey::m_FileArrayLen, "7"}});
     threeSegs();
     doc.binData.assign(3, 1.0f);
     build();
@@ -128,16 +128,16 @@ TEST_F(BinDataTest, RefusalsLeaveNoImage) {
     EXPECT_EQ(ui.messages.back().text, "Failure!too much data");
 
     // A header length no memory can hold is refused the same way.
-    useFormat(kOrbelFormat, orbelPreset(), {{BinKey::m_FileLen, "2000000000"}});
+    useFormat(kOrbelFormat, orbelPreset(ws), {{BinKey::m_FileLen, "2000000000"}});
     build();
     EXPECT_FALSE(built);
     EXPECT_EQ(ui.messages.back().text, "Failure!too much data");
 }
 
 TEST_F(BinDataTest, RelativeModeWritesOffsetsAfterTheAbsolutePositioning) {
-    useFormat("rel", orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
-    origin().originOffsetX = 5;
-    origin().originOffsetY = 7;
+    useFormat("rel", orbelPreset(ws), {{BinKey::m_FileMove, "Relative motion"}});
+    ws.origin.originOffsetX = 5;
+    ws.origin.originOffsetY = 7;
     threeSegs();
     std::string listing = build();
     EXPECT_NE(listing.find("\r\nG91\r\nG01 X:5.000  Y:7.000\r\nM80 Open\r\nG01 X:10.000  Y:0.000"
@@ -153,8 +153,8 @@ TEST_F(BinDataTest, RelativeModeWritesOffsetsAfterTheAbsolutePositioning) {
 
 TEST_F(BinDataTest, MirroredZeroOffsetKeepsItsSign) {
     // The difference first, then the sign: a level piece under a mirrored Y reads -0.
-    useFormat("rel", orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
-    settings().originSide = "1";
+    useFormat("rel", orbelPreset(ws), {{BinKey::m_FileMove, "Relative motion"}});
+    ws.settings.originSide = "1";
     BinDrawing(doc).line({{0, 0}, {10, 0}, {10, 5}});
     std::string listing = build();
     EXPECT_NE(listing.find("G01 X:10.000  Y:-0.000\r\nG01 X:0.000  Y:-5.000"), std::string::npos)
@@ -177,12 +177,12 @@ TEST_F(BinDataTest, UnsplitCircleCodeFollowsTheWrittenDirection) {
         {"3", 1, "G02", 32, -3, -4}, {"0", 0, "G03", 33, 3, 4},  {"1", 0, "G02", 32, 3, -4},
         {"9", 0, "G03", 33, -3, -4}, {"1", 2, "G03", 33, 3, -4},
     };
-    useFormat(kOrbelFormat, orbelPreset());
+    useFormat(kOrbelFormat, orbelPreset(ws));
     BinDrawing(doc).circle(3, 4, 2, 0);
     Vect* c = doc.groups->vects;
     for (const CircleCase& k : cases) {
         SCOPED_TRACE(std::string(k.side) + " cw " + std::to_string(k.clockwise));
-        settings().originSide = k.side;
+        ws.settings.originSide = k.side;
         c->clockwise = k.clockwise;
         std::string listing = build();
         char line[128];
@@ -200,19 +200,19 @@ TEST_F(BinDataTest, UnsplitCircleCodeFollowsTheWrittenDirection) {
 
 TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
     // Relative single-array: the centre's offset from the start, Y a plain 0.
-    useFormat("rel", orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
-    settings().originSide = "3";
+    useFormat("rel", orbelPreset(ws), {{BinKey::m_FileMove, "Relative motion"}});
+    ws.settings.originSide = "3";
     BinDrawing(doc).circle(3, 4, 2, 1);
     std::string listing = build();
     EXPECT_NE(listing.find("\r\nG02 X:-2.000  Y:0.000  R:2.000"), std::string::npos) << listing;
 
     // Multi-array: through point and end point, counted as two records.
-    useFormat(kFourAxisFormat, fourAxisPreset());
-    settings().originSide = "0";
+    useFormat(kFourAxisFormat, fourAxisPreset(ws));
+    ws.settings.originSide = "0";
     listing = build();
     EXPECT_NE(listing.find("\r\nG05 X:3.000  Y:6.000\r\nG03 X:5.000  Y:4.000"), std::string::npos)
         << listing;
-    EXPECT_EQ(binFormat().binRecordCount, 1 + 2 + 2 + 2);
+    EXPECT_EQ(ws.binFormat.binRecordCount, 1 + 2 + 2 + 2);
     ASSERT_TRUE(built);
     EXPECT_EQ(doc.binData[10 + 3], 3);  // through point: centre code
     EXPECT_EQ(doc.binData[10 + 4], 5);  // end point: the clockwise circle code
@@ -221,8 +221,8 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
 
     // Relative multi-array under a mirrored Y: the end's Y offset is the level difference with
     // the mirror's sign (-0 in the data), while the listing shows a plain 0.
-    useFormat("rel4", fourAxisPreset(), {{BinKey::m_FileMove, "Relative motion"}});
-    settings().originSide = "1";
+    useFormat("rel4", fourAxisPreset(ws), {{BinKey::m_FileMove, "Relative motion"}});
+    ws.settings.originSide = "1";
     listing = build();
     EXPECT_NE(listing.find("\r\nG05 X:2.000  Y:-2.000\r\nG03 X:4.000  Y:0.000"), std::string::npos)
         << listing;
@@ -233,7 +233,7 @@ TEST_F(BinDataTest, UnsplitCircleInOtherLayouts) {
 }
 
 TEST_F(BinDataTest, GroupsStartWhereTheirFirstFigureStarts) {
-    useFormat(kOrbelFormat, orbelPreset());
+    useFormat(kOrbelFormat, orbelPreset(ws));
     BinDrawing b(doc);
     b.group().ellipse(10, 20, 4, 2, 0);
     b.group().earc(0, 0, 4, 2, 0, 90, 180);
@@ -255,7 +255,7 @@ TEST_F(BinDataTest, GroupsStartWhereTheirFirstFigureStarts) {
 }
 
 TEST_F(BinDataTest, JumpInsideAGroupSwitchesOffAndOn) {
-    useFormat(kOrbelFormat, orbelPreset(), {{BinKey::m_FileMove, "Relative motion"}});
+    useFormat(kOrbelFormat, orbelPreset(ws), {{BinKey::m_FileMove, "Relative motion"}});
     BinDrawing(doc).line({{0, 0}, {1, 0}}).jump(1, 0, 5, 5).line({{5, 5}, {5, 6}});
     std::string listing = build();
     EXPECT_NE(listing.find("\r\nG01 X:1.000  Y:0.000\r\nM81 Close\r\nG01 X:4.000  Y:5.000"
@@ -281,19 +281,19 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
     BinDrawing(doc).line({{0, 0}, {1, 0}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        settings().speedText = c.speed;
-        binFormat().binStartSpeed = 77;
-        useFormat("f", newFormatValues(),
+        ws.settings.speedText = c.speed;
+        ws.binFormat.binStartSpeed = 77;
+        useFormat("f", newFormatValues(ws.settings.chinese),
                   {{BinKey::m_FileSSpeed, c.sspeed},
                    {BinKey::m_FileSpeedName, c.speedName},
                    {BinKey::m_FileAbsName, ""}});
         EXPECT_EQ(build().rfind(c.expected, 0), 0u);
         if (std::string(c.speedName) == "-1") {
-            EXPECT_EQ(binFormat().binStartSpeed, 77);
+            EXPECT_EQ(ws.binFormat.binStartSpeed, 77);
         }
     }
     // Relative definitions show the relative name; empty names take their defaults.
-    useFormat("f", newFormatValues(),
+    useFormat("f", newFormatValues(ws.settings.chinese),
               {{BinKey::m_FileMove, "相对运动"},
                {BinKey::m_FileMoveName, "-1"},
                {BinKey::m_LineName, ""}});
@@ -306,7 +306,7 @@ TEST_F(BinDataTest, ListingSpeedLineAndNames) {
 TEST_F(BinDataTest, ListingNumbersMatchPrintf) {
     const double values[] = {0.0005,      1.0005, 2.0625,      -2.0625, 0.0015, -0.0004, 999.9995,
                              1e12 + 0.25, 1e20,   123.4564999, 5e-320,  -7.0,   0.125,   4.0015};
-    useFormat(kOrbelFormat, orbelPreset());
+    useFormat(kOrbelFormat, orbelPreset(ws));
     BinDrawing b(doc);
     for (double v : values) b.jump(0, 0, v, -v);
     std::string listing = build();
@@ -318,13 +318,13 @@ TEST_F(BinDataTest, ListingNumbersMatchPrintf) {
 }
 
 TEST_F(BinDataTest, UnknownFigureIsReportedByBothAndSkipped) {
-    useFormat(kOrbelFormat, orbelPreset());
+    useFormat(kOrbelFormat, orbelPreset(ws));
     BinDrawing(doc).line({{0, 0}, {1, 0}}).figure(VECT_OTHER);
     build();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Error");
     EXPECT_EQ(ui.messages[1].text, "fault");
-    EXPECT_EQ(binFormat().binRecordCount, 4);
+    EXPECT_EQ(ws.binFormat.binRecordCount, 4);
 }
 
 TEST_F(BinDataTest, HeaderSpeedsFollowTheDefinitionOrTheSpeedSetting) {
@@ -344,8 +344,8 @@ TEST_F(BinDataTest, HeaderSpeedsFollowTheDefinitionOrTheSpeedSetting) {
     BinDrawing(doc).line({{0, 0}, {1, 0}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
-        settings().speedText = c.speed;
-        useFormat(kOrbelFormat, orbelPreset(),
+        ws.settings.speedText = c.speed;
+        useFormat(kOrbelFormat, orbelPreset(ws),
                   {{BinKey::m_FileSSpeed, c.s},
                    {BinKey::m_FileESpeed, c.e},
                    {BinKey::m_FileTime, c.t},
@@ -359,13 +359,13 @@ TEST_F(BinDataTest, HeaderSpeedsFollowTheDefinitionOrTheSpeedSetting) {
 }
 
 TEST_F(BinDataTest, ListingAndWriterWorkFromTheirArgumentsAlone) {
-    useFormat(kOrbelFormat, orbelPreset());
+    useFormat(kOrbelFormat, orbelPreset(ws));
     threeSegs();
-    ASSERT_TRUE(LoadBinFormat(kOrbelFormat));
-    BinValues format = binFormat().format;
-    // What the shared state holds must not reach either output.
-    binFormat().binRecordCount = 99;
-    origin().originOffsetX = 55;
+    ASSERT_TRUE(LoadBinFormat(ws, kOrbelFormat));
+    BinValues format = ws.binFormat.format;
+    // What the program state holds must not reach either output.
+    ws.binFormat.binRecordCount = 99;
+    ws.origin.originOffsetX = 55;
     BinInputs in;
     in.loaded = true;
     in.chinese = false;
@@ -375,7 +375,7 @@ TEST_F(BinDataTest, ListingAndWriterWorkFromTheirArgumentsAlone) {
     const std::string listing = BuildBinListing(doc, format, in, counts, ui);
     EXPECT_NE(listing.find("G01 X:100.000  Y:0.000"), std::string::npos);
     EXPECT_EQ(counts.recordCount, 6);
-    EXPECT_EQ(binFormat().binRecordCount, 99);
+    EXPECT_EQ(ws.binFormat.binRecordCount, 99);
     ASSERT_TRUE(BuildBinData(doc, format, in, counts, ui));
     ASSERT_EQ(doc.binData.size(), 140u + 20u * 6 + 1u);
     EXPECT_EQ(doc.binData[1], 6 + 2);

@@ -4,14 +4,12 @@
 #include <initializer_list>
 #include <utility>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cad/records.h"
 #include "document/doc.h"
-#include "document/state.h"
 #include "generate/binformat.h"
 #include "generate/export.h"
 #include "support/fakes.h"
-#include "view/origin.h"
 
 namespace pv::test {
 
@@ -29,7 +27,7 @@ public:
             Plotvane_ItemInsertAfter(doc_.groups, g);
             doc_.groups = g;
         }
-        importState().groupCount++;
+        doc_.ws.import.groupCount++;
         return *this;
     }
 
@@ -133,24 +131,22 @@ private:
     Vect* last_ = nullptr;
 };
 
-// Process-wide state of the generators back at its start values, with "BinFormat" in `dir`.
-inline void resetBinState(const std::string& dir) {
-    resetGlobals();
-    binFormat().reset();
-    exportState().reset();
-    origin().reset();
-    settings().appDir = dir;
-    settings().chinese = false;
+// The program state of the generators back at its start values, with "BinFormat" in `dir` and
+// English messages.
+inline void resetBinState(Workspace& ws, const std::string& dir) {
+    ws = Workspace{};
+    ws.settings.appDir = dir;
+    ws.settings.chinese = false;
 }
 
-// Writes a definition file from a preset with some values changed.
-inline void saveBinFormatFile(const std::string& name, BinValues values,
+// Writes a definition file from a preset with some values changed into the folder of `ws`.
+inline void saveBinFormatFile(Workspace& ws, const std::string& name, BinValues values,
                               std::initializer_list<std::pair<BinKey, const char*>> changes = {}) {
     for (const auto& c : changes) values[c.first] = c.second;
-    BinValues keep = binFormat().format;
-    binFormat().format = values;
-    SaveBinFormat(name);
-    binFormat().format = keep;
+    BinValues keep = ws.binFormat.format;
+    ws.binFormat.format = values;
+    SaveBinFormat(ws, name);
+    ws.binFormat.format = keep;
 }
 
 }  // namespace pv::test

@@ -12,52 +12,53 @@ namespace {
 
 class BinFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetBinState(dir.path()); }
+    void SetUp() override { resetBinState(ws, dir.path()); }
     std::string path(const std::string& name) { return dir.file("BinFormat/" + name + ".ini"); }
 
     TempDir dir;
-    FakeUi ui;
+    Workspace ws;
+    FakeUi ui{ws};
 };
 
 TEST_F(BinFormatTest, DefinitionFileRoundTripsAllKeysInOrder) {
-    settings().speedText = "12.5,3";
-    settings().accelText = "200";
-    binFormat().format = orbelPreset();
-    binFormat().format[BinKey::m_IOChoose] = "0,3,5";
-    ASSERT_TRUE(SaveBinFormat("mine"));
+    ws.settings.speedText = "12.5,3";
+    ws.settings.accelText = "200";
+    ws.binFormat.format = orbelPreset(ws);
+    ws.binFormat.format[BinKey::m_IOChoose] = "0,3,5";
+    ASSERT_TRUE(SaveBinFormat(ws, "mine"));
     const std::string text = readFile(path("mine"));
     EXPECT_EQ(text.rfind("[mine]\r\nChangeArray=false\r\nm_FileLen=140\r\n", 0), 0u);
     EXPECT_NE(text.find("m_FileSSpeed=12.500\r\nm_FileESpeed=0.000\r\n"), std::string::npos);
     EXPECT_NE(text.find("m_OpenLoc=3\r\nm_OCNoLoc=19\r\n"), std::string::npos);
-    BinValues saved = binFormat().format;
-    binFormat().reset();
-    ASSERT_TRUE(LoadBinFormat("mine"));
-    EXPECT_EQ(binFormat().format, saved);
+    BinValues saved = ws.binFormat.format;
+    ws.binFormat.reset();
+    ASSERT_TRUE(LoadBinFormat(ws, "mine"));
+    EXPECT_EQ(ws.binFormat.format, saved);
 
     // Missing file: every value "No Data", ChangeArray "false".
-    EXPECT_FALSE(LoadBinFormat("absent"));
-    EXPECT_EQ(binFormat().format[BinKey::ChangeArray], "false");
-    EXPECT_EQ(binFormat().format[BinKey::m_OCNoLoc], "No Data");
+    EXPECT_FALSE(LoadBinFormat(ws, "absent"));
+    EXPECT_EQ(ws.binFormat.format[BinKey::ChangeArray], "false");
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_OCNoLoc], "No Data");
     // A value is read with at most 259 bytes.
     writeFile(path("long"), "[long]\r\nm_LineName=" + std::string(400, 'x') + "\r\n");
-    LoadBinFormat("long");
-    EXPECT_EQ(binFormat().format[BinKey::m_LineName].size(), 259u);
+    LoadBinFormat(ws, "long");
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_LineName].size(), 259u);
 }
 
 // A missing preset is built from the settings in force and nothing is written; any other
 // definition must exist and hold its keys to serve a Bin output.
 TEST_F(BinFormatTest, MissingPresetsComeFromMemoryAndUnusableFilesAreNamed) {
-    settings().speedText = "7,1";
-    EXPECT_EQ(binFormatProblem(kOrbelFormat), "");
-    ASSERT_TRUE(LoadBinFormat(kOrbelFormat));
-    EXPECT_EQ(binFormat().format, orbelPreset());
-    EXPECT_EQ(binFormat().format[BinKey::m_FileSSpeed], "7.000");
-    ASSERT_TRUE(LoadBinFormat(kFourAxisFormat));
-    EXPECT_EQ(binFormat().format, fourAxisPreset());
+    ws.settings.speedText = "7,1";
+    EXPECT_EQ(binFormatProblem(ws, kOrbelFormat), "");
+    ASSERT_TRUE(LoadBinFormat(ws, kOrbelFormat));
+    EXPECT_EQ(ws.binFormat.format, orbelPreset(ws));
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_FileSSpeed], "7.000");
+    ASSERT_TRUE(LoadBinFormat(ws, kFourAxisFormat));
+    EXPECT_EQ(ws.binFormat.format, fourAxisPreset(ws));
     EXPECT_FALSE(fileExists(dir.file("BinFormat")));
 
-    BinValues partial = orbelPreset();
-    saveBinFormatFile("full", partial);
+    BinValues partial = orbelPreset(ws);
+    saveBinFormatFile(ws, "full", partial);
     writeFile(path("empty"), "");
     writeFile(path("garbage"), "\x01\x02[not]\nm_FileLen=3\n");
     // The full definition under another name, without one line.
@@ -97,48 +98,48 @@ TEST_F(BinFormatTest, MissingPresetsComeFromMemoryAndUnusableFilesAreNamed) {
         {"../../etc/x", "\"../../etc/x\" is not a Bin format name."},
         {"", "\"\" is not a Bin format name."},
     };
-    for (const auto& c : cases) EXPECT_EQ(binFormatProblem(c.name), c.problem) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(binFormatProblem(ws, c.name), c.problem) << c.name;
 }
 
 TEST_F(BinFormatTest, PreviewTexts) {
-    binFormat().format = fourAxisPreset();
-    EXPECT_EQ(BinPreview(),
+    ws.binFormat.format = fourAxisPreset(ws);
+    EXPECT_EQ(BinPreview(ws),
               "Multiple array\r\n\r\n File header size：10\r\n\r\n Length of the array：100"
               "\r\n\r\n Number of the array：6\r\n\r\n Sign：561211");
-    settings().chinese = true;
-    binFormat().format = orbelPreset();
+    ws.settings.chinese = true;
+    ws.binFormat.format = orbelPreset(ws);
     EXPECT_EQ(
-        BinPreview(),
+        BinPreview(ws),
         "单个数组存储\r\n\r\n 文件头大小：140\r\n\r\n 直线插补大小：20\r\n\r\n 标志位：20123");
-    BinValues fresh = newFormatValues();
+    BinValues fresh = newFormatValues(ws.settings.chinese);
     EXPECT_EQ(fresh[BinKey::m_FileMove], "绝对运动");
     EXPECT_EQ(fresh[BinKey::m_FileTime], "默认");
 }
 
 TEST_F(BinFormatTest, ListCreatesPresetsOnceAndRecoversTheCurrentFormat) {
-    CSetBinDlg list;
+    CSetBinDlg list(ws);
     list.fillList();
     EXPECT_EQ(list.names, (std::vector<std::string>{kFourAxisFormat, kOrbelFormat}));
-    EXPECT_EQ(settings().binSet, kOrbelFormat);
+    EXPECT_EQ(ws.settings.binSet, kOrbelFormat);
     EXPECT_EQ(list.current, kOrbelFormat);
     EXPECT_EQ(list.selected, 1);
     EXPECT_TRUE(fileExists(path(kFourAxisFormat)));
 
     // Browsing loads the entry but leaves the current format.
     list.select(0);
-    EXPECT_EQ(binFormat().format[BinKey::ChangeArray], "true");
-    EXPECT_EQ(settings().binSet, kOrbelFormat);
+    EXPECT_EQ(ws.binFormat.format[BinKey::ChangeArray], "true");
+    EXPECT_EQ(ws.settings.binSet, kOrbelFormat);
 
     // Deleting the current format clears it; the next fill recreates the Orbel preset.
     list.select(1);
     list.deleteSelected();
     EXPECT_FALSE(fileExists(path(kOrbelFormat)));
-    EXPECT_EQ(settings().binSet, "");
+    EXPECT_EQ(ws.settings.binSet, "");
     EXPECT_EQ(list.preview, "");
-    EXPECT_EQ(binFormat().format[BinKey::m_IOChoose], "");
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_IOChoose], "");
     list.fillList();
     EXPECT_TRUE(fileExists(path(kOrbelFormat)));
-    EXPECT_EQ(settings().binSet, kOrbelFormat);
+    EXPECT_EQ(ws.settings.binSet, kOrbelFormat);
 
     // Deleting another format keeps the current one; deleting with no selection does nothing.
     list.select(0);
@@ -151,12 +152,12 @@ TEST_F(BinFormatTest, ListCreatesPresetsOnceAndRecoversTheCurrentFormat) {
 
     // "置为当前" without a selection empties the current format.
     list.makeCurrent();
-    EXPECT_EQ(settings().binSet, "");
-    EXPECT_EQ(binFormat().format[BinKey::m_FileLen], "No Data");
+    EXPECT_EQ(ws.settings.binSet, "");
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_FileLen], "No Data");
 }
 
 TEST_F(BinFormatTest, NewFormatNamesAreCheckedBeforeAnythingIsWritten) {
-    CSetBinDlg list;
+    CSetBinDlg list(ws);
     list.fillList();
     auto name = [](std::string n) {
         return [n](DialogModel& m) {
@@ -172,7 +173,7 @@ TEST_F(BinFormatTest, NewFormatNamesAreCheckedBeforeAnythingIsWritten) {
         EXPECT_EQ(ui.messages.back().buttons, Buttons::Ok);
         EXPECT_EQ(list.names.size(), 2u);
     }
-    EXPECT_EQ(listBinFormats().size(), 2u);
+    EXPECT_EQ(listBinFormats(ws).size(), 2u);
 
     // A new name: proposed as Format0, saved with the new-format values, then edited (cancelled).
     ui.messages.clear();
@@ -183,22 +184,22 @@ TEST_F(BinFormatTest, NewFormatNamesAreCheckedBeforeAnythingIsWritten) {
     list.addNew(ui);
     EXPECT_EQ(list.names.back(), "Format0");
     EXPECT_EQ(ui.dialogNames.back(), "BINEDIT");
-    LoadBinFormat("Format0");
-    EXPECT_EQ(binFormat().format[BinKey::m_FileMove], "Absolute motion");
+    LoadBinFormat(ws, "Format0");
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_FileMove], "Absolute motion");
 
     // An existing name is replaced only after a Yes.
-    saveBinFormatFile(kOrbelFormat, orbelPreset());
+    saveBinFormatFile(ws, kOrbelFormat, orbelPreset(ws));
     ui.dialogs.push_back(name(kOrbelFormat));
     ui.answers.push_back(Answer::No);
     list.addNew(ui);
     EXPECT_EQ(ui.messages.back().buttons, Buttons::YesNo);
-    LoadBinFormat(kOrbelFormat);
-    EXPECT_EQ(binFormat().format[BinKey::m_FileLen], "140");
+    LoadBinFormat(ws, kOrbelFormat);
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_FileLen], "140");
     ui.dialogs.push_back(name(kOrbelFormat));
     ui.answers.push_back(Answer::Yes);
     list.addNew(ui);
-    LoadBinFormat(kOrbelFormat);
-    EXPECT_EQ(binFormat().format[BinKey::m_FileLen], "0");
+    LoadBinFormat(ws, kOrbelFormat);
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_FileLen], "0");
     EXPECT_EQ(list.names.size(), 3u);  // replaced, not listed twice
 }
 
@@ -220,9 +221,9 @@ TEST_F(BinFormatTest, ChecksFindBadPositions) {
         {{{BinKey::m_LineASC, "-1"}, {BinKey::m_LineNameLoc, "2"}}, 0},
     };
     for (const Case& c : cases) {
-        BinValues v = orbelPreset();
+        BinValues v = orbelPreset(ws);
         for (const auto& ch : c.changes) v[ch.first] = ch.second;
-        FakeUi q;
+        FakeUi q{ws};
         EXPECT_TRUE(checkBinFormat(v, q));
         EXPECT_EQ(static_cast<int>(q.messages.size()), c.findings);
         if (!q.messages.empty()) {
@@ -230,17 +231,17 @@ TEST_F(BinFormatTest, ChecksFindBadPositions) {
                       "The format may be incorrect, continue (yes) or return to reedit (no)?");
         }
     }
-    BinValues v = orbelPreset();
+    BinValues v = orbelPreset(ws);
     v[BinKey::m_LineNoLoc] = "20";
     v[BinKey::m_OCNoLoc] = "20";
-    FakeUi q;
+    FakeUi q{ws};
     q.answers = {Answer::No};
     EXPECT_FALSE(checkBinFormat(v, q));
     EXPECT_EQ(q.messages.size(), 1u);
 }
 
 TEST_F(BinFormatTest, EditSavesOnlyAcceptedValues) {
-    CSetBinDlg list;
+    CSetBinDlg list(ws);
     list.fillList();  // Orbel selected
     auto edit = [](const char* noLoc, const char* outputs) {
         return [=](DialogModel& m) {
@@ -256,20 +257,20 @@ TEST_F(BinFormatTest, EditSavesOnlyAcceptedValues) {
     ui.answers = {Answer::No};
     list.edit(ui);
     EXPECT_EQ(ui.dialogNames, (std::vector<std::string>{"BINEDIT", "BINEDIT"}));
-    LoadBinFormat(kOrbelFormat);
-    EXPECT_EQ(binFormat().format[BinKey::m_LineNoLoc], "18");
-    EXPECT_EQ(binFormat().format[BinKey::m_IOChoose], "0");  // emptied outputs become "0"
+    LoadBinFormat(ws, kOrbelFormat);
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_LineNoLoc], "18");
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_IOChoose], "0");  // emptied outputs become "0"
 
     // Cancel changes nothing.
     list.edit(ui);
-    LoadBinFormat(kOrbelFormat);
-    EXPECT_EQ(binFormat().format[BinKey::m_LineNoLoc], "18");
+    LoadBinFormat(ws, kOrbelFormat);
+    EXPECT_EQ(ws.binFormat.format[BinKey::m_LineNoLoc], "18");
 
     EXPECT_EQ(CBinDlgEdit::rowKind(22), CBinDlgEdit::RowKind::Section);
     EXPECT_EQ(CBinDlgEdit::rowKind(25), CBinDlgEdit::RowKind::Setting);
     EXPECT_EQ(CBinDlgEdit::rowKind(26), CBinDlgEdit::RowKind::Position);
-    EXPECT_EQ(CBinDlgEdit::caption(33), "High speed");
-    EXPECT_EQ(CBinDlgEdit::caption(58), "Switch Settings");
+    EXPECT_EQ(CBinDlgEdit::caption(33, ws.settings.chinese), "High speed");
+    EXPECT_EQ(CBinDlgEdit::caption(58, ws.settings.chinese), "Switch Settings");
 }
 
 TEST(BinTextValues, NumbersAsTheFormatsWriteThem) {

@@ -169,28 +169,29 @@ struct TraceCase {
 
 class BinTraceTest : public ::testing::TestWithParam<TraceCase> {
 protected:
-    void SetUp() override { resetBinState(dir.path()); }
+    void SetUp() override { resetBinState(ws, dir.path()); }
     TempDir dir;
+    Workspace ws;
 };
 
 TEST_P(BinTraceTest, ReplayedPathIsTheDrawing) {
     const TraceCase c = GetParam();
     const double p = 0.05;
-    settings().segPrecision = p;
-    settings().splitCircle = c.splitCircle;
-    settings().originSide = c.side;
-    origin().originOffsetX = 100;
-    origin().originOffsetY = 50;
-    saveBinFormatFile("f", orbelPreset(),
+    ws.settings.segPrecision = p;
+    ws.settings.splitCircle = c.splitCircle;
+    ws.settings.originSide = c.side;
+    ws.origin.originOffsetX = 100;
+    ws.origin.originOffsetY = 50;
+    saveBinFormatFile(ws, "f", orbelPreset(ws),
                       {{BinKey::m_FileMove, c.absolute ? "Absolute motion" : "Relative motion"}});
-    settings().binSet = "f";
-    CDezavaduvuDoc doc;
+    ws.settings.binSet = "f";
+    CDezavaduvuDoc doc(ws);
     // Relative data places the tool absolutely at every group start, which a replay cannot tell
     // from an offset; one group keeps the relative cases to the one absolute first record.
     buildDrawing(doc, c.absolute);
-    FakeUi ui;
-    pv::listBinInForce(doc, pv::binInputsInForce(), ui);
-    ASSERT_TRUE(pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui));
+    FakeUi ui{ws};
+    pv::listBinInForce(doc, pv::binInputsInForce(ws), ui);
+    ASSERT_TRUE(pv::buildBinDataInForce(doc, pv::binInputsInForce(ws), ui));
     ASSERT_TRUE(ui.messages.empty());
 
     controller::BinTrace trace = controller::traceBin(doc.binData, traceLayout(c.absolute));

@@ -31,8 +31,9 @@ TEST(BasicToCsv, TableOfProgramLines) {
         {"\tMOVE (1, 2)", "1\r\n2\r\n"},
     };
     TempDir dir;
-    resetBinState(dir.path());
-    CDezavaduvuDoc doc;
+    Workspace ws;
+    resetBinState(ws, dir.path());
+    CDezavaduvuDoc doc(ws);
     for (const Case& c : cases) {
         EXPECT_EQ(BasicToCsv(doc, c.basic, true), c.csv) << c.basic;
         EXPECT_EQ(doc.csvText, c.csv);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "core/generate/bin_drawing.h"
 #include "generate/basic.h"
 #include "generate/bindata.h"
@@ -22,10 +22,10 @@ namespace {
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetBinState(dir.path());
+        resetBinState(ws, dir.path());
         BinDrawing(doc).line({{0, 0}, {10, 0}, {10, 5}});
-        saveBinFormatFile(kOrbelFormat, orbelPreset());
-        settings().binSet = kOrbelFormat;
+        saveBinFormatFile(ws, kOrbelFormat, orbelPreset(ws));
+        ws.settings.binSet = kOrbelFormat;
     }
     std::vector<float> floats(const std::string& path) {
         std::string b = readFile(path);
@@ -35,8 +35,9 @@ protected:
     }
 
     TempDir dir;
-    CDezavaduvuDoc doc;
-    FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
+    FakeUi ui{ws};
 };
 
 TEST_F(ExportTest, ExtensionChoosesTheBranch) {
@@ -73,13 +74,13 @@ TEST_F(ExportTest, CommandAsksForTheFileAndRemembersTheKind) {
     EXPECT_TRUE(ui.messages.empty());
 
     // A running simulation disables the command.
-    runState().simulating = true;
+    ws.run.simulating = true;
     EXPECT_EQ(exportCommand(doc, ui), ExportResult::Cancelled);
     EXPECT_EQ(ui.fileDialogs.size(), 4u);
 }
 
 TEST_F(ExportTest, BinFileCarriesTheTitleInsideItsRange) {
-    ASSERT_EQ(exportToFile(doc, dir.file("AB.bin"), pv::exportInputsInForce(), ui),
+    ASSERT_EQ(exportToFile(doc, dir.file("AB.bin"), pv::exportInputsInForce(ws), ui),
               ExportResult::Written);
     std::vector<float> f = floats(dir.file("AB.bin"));
     ASSERT_EQ(f.size(), doc.binData.size());
@@ -111,35 +112,35 @@ TEST_F(ExportTest, BinFileCarriesTheTitleInsideItsRange) {
 }
 
 TEST_F(ExportTest, TextBranchesWriteCrLfFiles) {
-    settings().insertBefore = "A\nB";
-    ASSERT_EQ(exportToFile(doc, dir.file("p.bas"), pv::exportInputsInForce(), ui),
+    ws.settings.insertBefore = "A\nB";
+    ASSERT_EQ(exportToFile(doc, dir.file("p.bas"), pv::exportInputsInForce(ws), ui),
               ExportResult::Written);
     const std::string bas = readFile(dir.file("p.bas"));
     EXPECT_EQ(bas.rfind("'This is Basic code:\r\n", 0), 0u);
     EXPECT_NE(bas.find("\r\nA\r\nB\r\n MOVE (10.00, 0.00)"), std::string::npos) << bas;
     EXPECT_EQ(bas, textFileBytes(doc.basicText));
-    ASSERT_EQ(exportToFile(doc, dir.file("p.txt"), pv::exportInputsInForce(), ui),
+    ASSERT_EQ(exportToFile(doc, dir.file("p.txt"), pv::exportInputsInForce(ws), ui),
               ExportResult::Written);
     EXPECT_EQ(readFile(dir.file("p.txt")),
               "1\r\n0.00\r\n0.00\r\n0\r\n10.00\r\n0.00\r\n0\r\n0.00\r\n5.00\r\n");
 
     // Failures are told, not taken for success, and leave no file.
-    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), pv::exportInputsInForce(), ui),
+    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bas"), pv::exportInputsInForce(ws), ui),
               ExportResult::Failed);
     EXPECT_EQ(ui.messages.back().text,
               "Export file failed!\n" + dir.file("none/p.bas") + ": No such file or directory");
-    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), pv::exportInputsInForce(), ui),
+    EXPECT_EQ(exportToFile(doc, dir.file("none/p.bin"), pv::exportInputsInForce(ws), ui),
               ExportResult::Failed);
     EXPECT_EQ(ui.messages.back().text,
               "Export bin failed!\n" + dir.file("none/p.bin") + ": No such file or directory");
-    saveBinFormatFile(kOrbelFormat, fourAxisPreset(), {{BinKey::m_FileArrayLen, "2"}});
-    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), pv::exportInputsInForce(), ui),
+    saveBinFormatFile(ws, kOrbelFormat, fourAxisPreset(ws), {{BinKey::m_FileArrayLen, "2"}});
+    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), pv::exportInputsInForce(ws), ui),
               ExportResult::Refused);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
 
     // A definition without its keys is refused by name instead of giving a header-only image.
     writeFile(dir.file("BinFormat/" + std::string(kOrbelFormat) + ".ini"), "garbage\n");
-    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), pv::exportInputsInForce(), ui),
+    EXPECT_EQ(exportToFile(doc, dir.file("q.bin"), pv::exportInputsInForce(ws), ui),
               ExportResult::Refused);
     EXPECT_NE(ui.messages.back().text.find("is unusable"), std::string::npos);
     EXPECT_FALSE(fileExists(dir.file("q.bin")));
@@ -187,21 +188,21 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        resetBinState(dir.path());
-        saveBinFormatFile(kOrbelFormat, orbelPreset());
-        settings().binSet = kOrbelFormat;
-        CDezavaduvuDoc d;
+        resetBinState(ws, dir.path());
+        saveBinFormatFile(ws, kOrbelFormat, orbelPreset(ws));
+        ws.settings.binSet = kOrbelFormat;
+        CDezavaduvuDoc d(ws);
         BinDrawing drawing(d);
         r.draw(drawing);
         ui.messages.clear();
         const std::string refused =
             "The drawing holds a number that is out of range or not a number!";
 
-        EXPECT_EQ(GenerateBasic(d, pv::basicInputsInForce(), ui).empty(), r.basic);
-        EXPECT_EQ(exportToFile(d, dir.file("o.bas"), pv::exportInputsInForce(), ui) ==
+        EXPECT_EQ(GenerateBasic(d, pv::basicInputsInForce(ws), ui).empty(), r.basic);
+        EXPECT_EQ(exportToFile(d, dir.file("o.bas"), pv::exportInputsInForce(ws), ui) ==
                       ExportResult::Refused,
                   r.basic);
-        EXPECT_EQ(exportToFile(d, dir.file("o.csv"), pv::exportInputsInForce(), ui) ==
+        EXPECT_EQ(exportToFile(d, dir.file("o.csv"), pv::exportInputsInForce(ws), ui) ==
                       ExportResult::Refused,
                   r.basic);
         EXPECT_EQ(fileExists(dir.file("o.bas")), !r.basic);
@@ -213,9 +214,9 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
             EXPECT_EQ(d.basicText.find("nan"), std::string::npos);
         }
 
-        EXPECT_EQ(pv::listBinInForce(d, pv::binInputsInForce(), ui).empty(), r.listing);
+        EXPECT_EQ(pv::listBinInForce(d, pv::binInputsInForce(ws), ui).empty(), r.listing);
         // The Bin data follows the listing's records; after a refused listing there are none.
-        const bool dataOk = pv::buildBinDataInForce(d, pv::binInputsInForce(), ui);
+        const bool dataOk = pv::buildBinDataInForce(d, pv::binInputsInForce(ws), ui);
         if (!r.listing) {
             EXPECT_EQ(dataOk, !r.data);
         }
@@ -223,7 +224,7 @@ TEST_F(ExportTest, NumbersOutOfRangeAreRefusedByEveryOutput) {
             EXPECT_EQ(ui.messages.back().text, refused);
         }
         for (float f : d.binData) EXPECT_TRUE(std::isfinite(f));
-        EXPECT_EQ(exportToFile(d, dir.file("o.bin"), pv::exportInputsInForce(), ui) ==
+        EXPECT_EQ(exportToFile(d, dir.file("o.bin"), pv::exportInputsInForce(ws), ui) ==
                       ExportResult::Refused,
                   r.listing || r.data);
         EXPECT_EQ(fileExists(dir.file("o.bin")), !r.listing && !r.data);

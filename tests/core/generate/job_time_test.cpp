@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -39,7 +39,8 @@ TEST(JobTime, TrapezoidalProfilePerMove) {
 }
 
 TEST(JobTime, ProgramAndMotionTexts) {
-    test::resetGlobals();
+    Workspace ws;
+    test::FakeUi ui{ws};
     // A travel of 30, a straight cut of 40 and a full circle of radius 10 (about 62.83).
     const char* program =
         "BASE(0,1)\r\nMOVEABS(30,0)\r\nMOVE_OP(0,1,3)\r\nMOVE(0,40)\r\n"
@@ -53,22 +54,22 @@ TEST(JobTime, ProgramAndMotionTexts) {
     EXPECT_FALSE(estimateProgramTime(program, MotionLimits{0, 10, 10}).has_value());
     EXPECT_FALSE(estimateProgramTime("MOVE(1,\r\n", constant).has_value());
 
-    settings().speedText = "100,100";
-    settings().accelText = " 1000";
-    settings().decelText = "fast";
-    const MotionLimits m = motionLimits();
+    ws.settings.speedText = "100,100";
+    ws.settings.accelText = " 1000";
+    ws.settings.decelText = "fast";
+    const MotionLimits m = motionLimits(ws.settings);
     EXPECT_EQ(m.speed, 100);
     EXPECT_EQ(m.accel, 1000);
     EXPECT_EQ(m.decel, 0);
-    settings().speedText = "-5";
-    EXPECT_EQ(motionLimits().speed, 0);
+    ws.settings.speedText = "-5";
+    EXPECT_EQ(motionLimits(ws.settings).speed, 0);
 
     EXPECT_EQ(jobTimeLine(12.345), "time: 12.3 s");
     EXPECT_EQ(jobTimeLine(std::nullopt), "time: unknown");
-    settings().chinese = false;
-    EXPECT_EQ(jobTimeText(61.25), "Estimated job time: 61.2 s");
-    settings().chinese = true;
-    EXPECT_EQ(jobTimeText(std::nullopt), "预计加工时间：未知");
+    ws.settings.chinese = false;
+    EXPECT_EQ(jobTimeText(ui, 61.25), "Estimated job time: 61.2 s");
+    ws.settings.chinese = true;
+    EXPECT_EQ(jobTimeText(ui, std::nullopt), "预计加工时间：未知");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "cli.h"
 #include "document/import.h"
-#include "document/state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -25,7 +25,6 @@ struct CliRun {
 };
 
 CliRun convert(std::vector<std::string> args) {
-    test::resetGlobals();
     args.insert(args.begin(), {"plotvane-cli", "--lang", "en", "convert"});
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
@@ -48,13 +47,13 @@ TEST_F(CliImport, SecondInputAddsToTheDrawing) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     // The same as two imports in the program right after New.
-    test::resetGlobals();
-    settings().chinese = false;
-    test::FakeUi ui;
-    CDezavaduvuDoc doc;
+    Workspace ws;
+    ws.settings.chinese = false;
+    test::FakeUi ui{ws};
+    CDezavaduvuDoc doc(ws);
     ASSERT_TRUE(importPath(doc, dxf, ui));
     ASSERT_TRUE(importPath(doc, dxf, ui));
-    EXPECT_EQ(test::readFile(out), drawing().docText);
+    EXPECT_EQ(test::readFile(out), ws.drawing.docText);
 }
 
 TEST_F(CliImport, PlotUnitAndRefusals) {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "document/doc.h"
 #include "document/import.h"
-#include "document/state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -16,9 +16,9 @@ namespace {
 
 class ImportMessage : public ::testing::Test {
 protected:
-    void SetUp() override { test::resetGlobals(); }
-    CDezavaduvuDoc doc;
-    test::FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
+    test::FakeUi ui{ws};
     test::TempDir dir;
 };
 
@@ -35,7 +35,7 @@ TEST_F(ImportMessage, EmptyImageGivesTheReasonOnTheNextLine) {
     for (bool chinese : {false, true}) {
         for (const Row& r : rows) {
             SCOPED_TRACE(r.name);
-            settings().chinese = chinese;
+            ws.settings.chinese = chinese;
             ui.messages.clear();
             const std::string path = dir.file(r.name);
             test::writeFile(path, r.bytes);
@@ -46,7 +46,7 @@ TEST_F(ImportMessage, EmptyImageGivesTheReasonOnTheNextLine) {
                           r.reason);
         }
     }
-    settings().chinese = false;
+    ws.settings.chinese = false;
     ui.messages.clear();
     const std::string missing = dir.file("missing.dxf");
     EXPECT_FALSE(importPath(doc, missing, ui));
@@ -61,7 +61,7 @@ TEST_F(ImportMessage, SkippedKindsBeyondTheListAreCountedTogether) {
         dxf += "0\nK" + std::to_string(i) + "\n0\nK" + std::to_string(i) + "\n";
     dxf += "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n";
     test::writeFile(dir.file("many.dxf"), dxf);
-    settings().chinese = false;
+    ws.settings.chinese = false;
     ASSERT_TRUE(importPath(doc, dir.file("many.dxf"), ui));
     ASSERT_EQ(ui.messages.size(), 1u);
     std::string want = "Skipped unsupported entities: ";

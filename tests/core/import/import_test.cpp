@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "core/import/items.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -59,17 +59,15 @@ struct FakeReader {
 
 class ImportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
-    }
+    void SetUp() override { ws.settings.chinese = false; }
     bool importDxf(std::function<VectGroup*()> make) {
         FakeReader r{std::move(make)};
         return importFile(doc, ImportKind::Dxf, "a.dxf", ui, r.reader());
     }
 
-    CDezavaduvuDoc doc;
-    FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
+    FakeUi ui{ws};
 };
 
 void expectJump(const Vect* v, double x0, double y0, double x1, double y1) {
@@ -100,16 +98,16 @@ TEST_F(ImportTest, FirstPassTakesTheFarthestThenTheNearest) {
     EXPECT_EQ(f[5]->pathFlag, PATH_CUT);
     for (const Vect* v : {f[0], f[2], f[4]}) EXPECT_EQ(v->segs->number, 0);
 
-    const ImportState& st = importState();
+    const ImportState& st = ws.import;
     EXPECT_EQ(st.orderPasses, 3);
     EXPECT_EQ(st.orderX, 6);
     EXPECT_EQ(st.groupCount, 2);  // one group, and the DXF import's one more
     EXPECT_EQ(st.groupNumber, 1);
-    EXPECT_EQ(drawing().sourceKind, "dxf");
+    EXPECT_EQ(ws.drawing.sourceKind, "dxf");
 
     // The document is centred on the middle of the extents (x 5..51, y 0).
-    EXPECT_EQ(drawing().zeroX, 28);
-    EXPECT_EQ(drawing().zeroY, 0);
+    EXPECT_EQ(ws.drawing.zeroX, 28);
+    EXPECT_EQ(ws.drawing.zeroY, 0);
     const auto d = figures(doc.groups);
     ASSERT_EQ(d.size(), 6u);
     expectJump(d[0], -28, 0, 22, 0);
@@ -125,20 +123,20 @@ TEST_F(ImportTest, DocumentTextOfAnImport) {
     }));
     // The circle starts (at its left point) where the open square ends, so it waits for the
     // square and follows it without a jump. Centred on (15, 5).
-    EXPECT_EQ(drawing().docText,
+    EXPECT_EQ(ws.drawing.docText,
               "[FILE]\r\n[COVERAGE]\r\n NUM 0\r\n[LINE]\r\n Empty 1\r\n Final -5.00, -5.00"
               "\r\n[LINE]\r\n Final 5.00, -5.00\r\n Final 5.00, 5.00"
               "\r\n Final -5.00, 5.00\r\n Final -5.00, 0.00\r\n[CIRC]\r\n CENTER 0.00, 0.00"
               "\r\n RADIUS 5.00\r\n CLOCKWISE 0");
-    EXPECT_EQ(doc.text, drawing().docText);
-    EXPECT_TRUE(drawing().savedText.empty());
-    EXPECT_TRUE(drawing().modified());
+    EXPECT_EQ(doc.text, ws.drawing.docText);
+    EXPECT_TRUE(ws.drawing.savedText.empty());
+    EXPECT_TRUE(ws.drawing.modified());
 }
 
 TEST_F(ImportTest, TouchingPolylineWaitsForItsPredecessor) {
-    importState().orderPasses = 1;  // not the first pass of the drawing: nearest rule
-    importState().orderX = 10;
-    importState().orderY = 1;
+    ws.import.orderPasses = 1;  // not the first pass of the drawing: nearest rule
+    ws.import.orderX = 10;
+    ws.import.orderY = 1;
     ASSERT_TRUE(importDxf([] {
         return libGroups({{libPath({{0, 0}, {10, 0}}), libPath({{10, 0}, {10, 10}})}});
     }));
@@ -153,9 +151,9 @@ TEST_F(ImportTest, TouchingPolylineWaitsForItsPredecessor) {
 }
 
 TEST_F(ImportTest, ClosedRectangleOfLinesStartsAtTheNearestCorner) {
-    importState().orderPasses = 1;
-    importState().orderX = 0.5;
-    importState().orderY = 10.2;
+    ws.import.orderPasses = 1;
+    ws.import.orderX = 0.5;
+    ws.import.orderY = 10.2;
     ASSERT_TRUE(importDxf([] {
         return libGroups({{libPath({{0, 0}, {10, 0}}), libPath({{10, 0}, {10, 10}}),
                            libPath({{10, 10}, {0, 10}}), libPath({{0, 10}, {0, 0}})}});
@@ -177,8 +175,8 @@ TEST_F(ImportTest, CircularArcs) {
         double a, b;
     } cases[] = {{30, 120, 30, 120}, {300, 30, 300, 30}, {0, 90, 0, 90}, {270, 360, 270, 0}};
     for (const Case& c : cases) {
-        test::resetGlobals();
-        settings().chinese = false;
+        ws = Workspace{};
+        ws.settings.chinese = false;
         ASSERT_TRUE(importDxf([&] { return libGroups({{libArc(2, 3, 4, c.start, c.end)}}); }));
         // A fresh import: the arc is placed after a jump from (0, 0) to its start.
         const auto f = figures(doc.importGroups);
@@ -196,8 +194,8 @@ TEST_F(ImportTest, CircularArcs) {
         const Point s = figureStart(v), e = figureEnd(v);
         EXPECT_NEAR(f[0]->segs->endX, s.x, 1e-6);
         EXPECT_NEAR(f[0]->segs->endY, s.y, 1e-6);
-        EXPECT_NEAR(importState().orderX, e.x, 1e-6);
-        EXPECT_NEAR(importState().orderY, e.y, 1e-6);
+        EXPECT_NEAR(ws.import.orderX, e.x, 1e-6);
+        EXPECT_NEAR(ws.import.orderY, e.y, 1e-6);
     }
 }
 
@@ -236,16 +234,16 @@ TEST_F(ImportTest, EllipsesAndEllipticArcs) {
     EXPECT_NEAR(earc->segs->startAngle, 30, 1e-6);
     EXPECT_NEAR(earc->segs->endAngle, 90, 1e-6);
     // Extents: x over the box, y over the A radius about the centre.
-    EXPECT_NEAR(drawing().extents.minX, -20, 1e-12);
-    EXPECT_NEAR(drawing().extents.maxX, 21, 1e-12);
-    EXPECT_NEAR(drawing().extents.minY, -20, 1e-12);
-    EXPECT_NEAR(drawing().extents.maxY, 22, 1e-12);
+    EXPECT_NEAR(ws.drawing.extents.minX, -20, 1e-12);
+    EXPECT_NEAR(ws.drawing.extents.maxX, 21, 1e-12);
+    EXPECT_NEAR(ws.drawing.extents.minY, -20, 1e-12);
+    EXPECT_NEAR(ws.drawing.extents.maxY, 22, 1e-12);
 }
 
 TEST_F(ImportTest, EllipticArcIsJoinedAtItsOwnEnds) {
-    importState().orderPasses = 1;
-    importState().orderX = 17;
-    importState().orderY = 10.5;
+    ws.import.orderPasses = 1;
+    ws.import.orderX = 17;
+    ws.import.orderY = 10.5;
     // Quarter of an ellipse (A 20 along x, B 10) from t = 0 at (20, 0) to t = 90 at (0, 10),
     // then a line leaving from (0, 10). The arc is taken first because its true start is the
     // nearer one, and the line then follows without a jump.
@@ -262,15 +260,15 @@ TEST_F(ImportTest, EllipticArcIsJoinedAtItsOwnEnds) {
     EXPECT_EQ(f[1]->type, VECT_EARC);
     EXPECT_EQ(f[2]->type, VECT_LINE);
     EXPECT_EQ(f[2]->pathFlag, PATH_CUT);
-    EXPECT_NEAR(importState().orderX, -5, 1e-12);
+    EXPECT_NEAR(ws.import.orderX, -5, 1e-12);
 }
 
 TEST_F(ImportTest, EllipticArcCandidateIsTheConvertedArcsOwnEnds) {
     // Library sweeps of both signs (-90 and +90 degrees from library angle 0 on an ellipse of
     // A 20, B 10): the jump ends where the converted arc starts, the order stands at its end.
     for (const double sweepDeg : {-90.0, 90.0}) {
-        test::resetGlobals();
-        settings().chinese = false;
+        ws = Workspace{};
+        ws.settings.chinese = false;
         ASSERT_TRUE(importDxf([&] {
             return libGroups(
                 {{test::libElliptic(-20, -10, 20, 10, 0, 0, sweepDeg * test::kLibRad)}});
@@ -281,8 +279,8 @@ TEST_F(ImportTest, EllipticArcCandidateIsTheConvertedArcsOwnEnds) {
         const Point s = figureStart(*f[1]), e = figureEnd(*f[1]);
         EXPECT_NEAR(f[0]->segs->endX, s.x, 1e-9) << sweepDeg;
         EXPECT_NEAR(f[0]->segs->endY, s.y, 1e-9) << sweepDeg;
-        EXPECT_NEAR(importState().orderX, e.x, 1e-9) << sweepDeg;
-        EXPECT_NEAR(importState().orderY, e.y, 1e-9) << sweepDeg;
+        EXPECT_NEAR(ws.import.orderX, e.x, 1e-9) << sweepDeg;
+        EXPECT_NEAR(ws.import.orderY, e.y, 1e-9) << sweepDeg;
     }
 }
 
@@ -302,47 +300,47 @@ TEST_F(ImportTest, UnknownAndUnconvertedKinds) {
 TEST_F(ImportTest, SameDxfTwiceAddsNumberedGroupsCentredTogether) {
     auto make = [] { return libGroups({{libPath({{0, 0}, {10, 0}})}, {libCircle(30, 0, 5)}}); };
     ASSERT_TRUE(importDxf(make));
-    drawing().savedText = drawing().docText;
+    ws.drawing.savedText = ws.drawing.docText;
     ASSERT_TRUE(importDxf(make));
     const auto groups = walkOrder(doc.groups);
     ASSERT_EQ(groups.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(groups[i]->number, i + 1);
-    EXPECT_EQ(importState().groupCount, 6);
-    EXPECT_EQ(importState().groupNumber, 4);
+    EXPECT_EQ(ws.import.groupCount, 6);
+    EXPECT_EQ(ws.import.groupNumber, 4);
     // Both copies lie on the same extents, so the drawing is centred as one.
-    EXPECT_EQ(drawing().zeroX, 17.5);
+    EXPECT_EQ(ws.drawing.zeroX, 17.5);
     EXPECT_EQ(figures(groups[1]).back()->cx, 30 - 17.5);
     EXPECT_EQ(figures(groups[3]).back()->cx, 30 - 17.5);
     // The second import continues from where the first ended (the circle's start, (25, 0)).
     const Vect* j = figures(groups[2]).front();
     expectJump(j, 25 - 17.5, 0, -17.5, 0);
-    EXPECT_TRUE(drawing().modified());
+    EXPECT_TRUE(ws.drawing.modified());
 }
 
 TEST_F(ImportTest, ImportAfterOpenStartsANewDrawing) {
     ASSERT_TRUE(importDxf([] { return libGroups({{libPath({{0, 0}, {100, 0}})}}); }));
-    drawing().sourceKind = "pvn";  // as after Open
-    importState().groupCount = 3;
-    importState().groupNumber = 0;
-    importState().placeX = 7;
+    ws.drawing.sourceKind = "pvn";  // as after Open
+    ws.import.groupCount = 3;
+    ws.import.groupNumber = 0;
+    ws.import.placeX = 7;
     ASSERT_TRUE(importDxf([] { return libGroups({{libPath({{0, 0}, {10, 0}})}}); }));
     EXPECT_EQ(walkOrder(doc.groups).size(), 1u);
-    EXPECT_EQ(importState().groupCount, 2);
-    EXPECT_EQ(importState().placeX, 0);
-    EXPECT_EQ(drawing().extents.maxX, 10);
+    EXPECT_EQ(ws.import.groupCount, 2);
+    EXPECT_EQ(ws.import.placeX, 0);
+    EXPECT_EQ(ws.drawing.extents.maxX, 10);
     EXPECT_EQ(doc.groups->number, 1);
 }
 
 TEST_F(ImportTest, FailedReadKeepsTheDrawing) {
     ASSERT_TRUE(importDxf([] { return libGroups({{libPath({{0, 0}, {10, 5}})}}); }));
-    const std::string text = drawing().docText;
+    const std::string text = ws.drawing.docText;
     VectGroup* groups = doc.groups;
     VectGroup* importGroups = doc.importGroups;
     VectGroup* libResult = doc.graph->groups;
-    const ImportState before = importState();
-    const Extents ext = drawing().extents;
-    drawing().sourceKind = "pvn";
-    drawing().sourcePath = "/x/old.pvn";
+    const ImportState before = ws.import;
+    const Extents ext = ws.drawing.extents;
+    ws.drawing.sourceKind = "pvn";
+    ws.drawing.sourcePath = "/x/old.pvn";
 
     FakeReader empty;
     empty.skipped = {{"TEXT", 2}};
@@ -354,13 +352,13 @@ TEST_F(ImportTest, FailedReadKeepsTheDrawing) {
     EXPECT_EQ(doc.groups, groups);
     EXPECT_EQ(doc.importGroups, importGroups);
     EXPECT_EQ(doc.graph->groups, libResult);
-    EXPECT_EQ(drawing().docText, text);
-    EXPECT_EQ(drawing().sourceKind, "pvn");
-    EXPECT_EQ(drawing().sourcePath, "/x/old.pvn");
-    EXPECT_EQ(importState().groupCount, before.groupCount);
-    EXPECT_EQ(importState().orderPasses, before.orderPasses);
-    EXPECT_EQ(drawing().extents.minX, ext.minX);
-    EXPECT_EQ(drawing().extents.maxY, ext.maxY);
+    EXPECT_EQ(ws.drawing.docText, text);
+    EXPECT_EQ(ws.drawing.sourceKind, "pvn");
+    EXPECT_EQ(ws.drawing.sourcePath, "/x/old.pvn");
+    EXPECT_EQ(ws.import.groupCount, before.groupCount);
+    EXPECT_EQ(ws.import.orderPasses, before.orderPasses);
+    EXPECT_EQ(ws.drawing.extents.minX, ext.minX);
+    EXPECT_EQ(ws.drawing.extents.maxY, ext.maxY);
 }
 
 // Items whose numbers are not finite, or would overflow once scaled or centred, refuse the whole
@@ -415,30 +413,30 @@ TEST_F(ImportTest, NumbersOutOfRangeLeaveTheDrawingAsItWas) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        test::resetGlobals();
-        settings().chinese = false;
+        ws = Workspace{};
+        ws.settings.chinese = false;
         ui.messages.clear();
-        CDezavaduvuDoc d;
+        CDezavaduvuDoc d(ws);
         ASSERT_TRUE(importFile(d, ImportKind::Dxf, "a.dxf", ui,
                                FakeReader{[] {
                                    return libGroups({{libPath({{0, 0}, {10, 5}})}});
                                }}.reader()));
-        const std::string text = drawing().docText;
-        const ImportState before = importState();
-        const Extents ext = drawing().extents;
+        const std::string text = ws.drawing.docText;
+        const ImportState before = ws.import;
+        const Extents ext = ws.drawing.extents;
         VectGroup* groups = d.groups;
-        settings().plotUnit = r.plotUnit;
+        ws.settings.plotUnit = r.plotUnit;
         FakeReader bad{r.make};
         EXPECT_FALSE(importFile(d, r.kind, "b", ui, bad.reader()));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text,
                   "The drawing holds a number that is out of range or not a number!");
-        EXPECT_EQ(drawing().docText, text);
-        EXPECT_EQ(drawing().sourceKind, "dxf");
+        EXPECT_EQ(ws.drawing.docText, text);
+        EXPECT_EQ(ws.drawing.sourceKind, "dxf");
         EXPECT_EQ(d.groups, groups);
-        EXPECT_EQ(importState().groupCount, before.groupCount);
-        EXPECT_EQ(importState().orderPasses, before.orderPasses);
-        EXPECT_EQ(drawing().extents.maxX, ext.maxX);
+        EXPECT_EQ(ws.import.groupCount, before.groupCount);
+        EXPECT_EQ(ws.import.orderPasses, before.orderPasses);
+        EXPECT_EQ(ws.drawing.extents.maxX, ext.maxX);
     }
 }
 
@@ -452,7 +450,7 @@ TEST_F(ImportTest, SkippedEntitiesAreReportedOnce) {
 }
 
 TEST_F(ImportTest, PltItemsAreDividedByThePlotUnitInFileOrder) {
-    settings().plotUnit = 10;
+    ws.settings.plotUnit = 10;
     FakeReader r{[] {
         // The group's first item decides: a stray circle is read as a polyline too.
         Vect* circle = libCircle(0, 0, 1);
@@ -472,10 +470,10 @@ TEST_F(ImportTest, PltItemsAreDividedByThePlotUnitInFileOrder) {
     EXPECT_EQ(f[5]->type, 0);  // no points: left unfilled
     for (const Vect* v : f) EXPECT_EQ(v->segs->number, 0);
     EXPECT_EQ(doc.importGroups->number, 0);
-    EXPECT_EQ(importState().placeX, 60);
-    EXPECT_EQ(importState().groupCount, 1);
-    EXPECT_EQ(drawing().sourceKind, "PLT");
-    EXPECT_EQ(drawing().extents.maxY, 50);
+    EXPECT_EQ(ws.import.placeX, 60);
+    EXPECT_EQ(ws.import.groupCount, 1);
+    EXPECT_EQ(ws.drawing.sourceKind, "PLT");
+    EXPECT_EQ(ws.drawing.extents.maxY, 50);
     EXPECT_EQ(figures(doc.groups).back()->type, VECT_UNIDENTIFIED);
 }
 
@@ -491,19 +489,19 @@ TEST_F(ImportTest, AiCurvesAreScaledFromPoints) {
     // there, so the text keeps the curve's first point.
     const auto first = figures(groups[0]);
     ASSERT_EQ(first.size(), 2u);
-    expectJump(first[0], 0, 0, -drawing().zeroX, -drawing().zeroY);
+    expectJump(first[0], 0, 0, -ws.drawing.zeroX, -ws.drawing.zeroY);
     const Vect* curve = first[1];
     EXPECT_EQ(curve->type, VECT_BEZIER);
     EXPECT_EQ(Plotvane_ItemGetListNum(curve->segs), 3);
-    EXPECT_DOUBLE_EQ(drawing().extents.maxX, 144 * 25.4 / 72);
-    EXPECT_DOUBLE_EQ(drawing().extents.maxY, 25.4);
+    EXPECT_DOUBLE_EQ(ws.drawing.extents.maxX, 144 * 25.4 / 72);
+    EXPECT_DOUBLE_EQ(ws.drawing.extents.maxY, 25.4);
     // The second group starts after a jump from the end of the curve.
     const auto second = figures(groups[1]);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0]->pathFlag, PATH_EMPTY);
     EXPECT_EQ(second[1]->type, VECT_LINE);
     for (const VectGroup* g : groups) EXPECT_EQ(g->number, 0);
-    EXPECT_EQ(drawing().sourceKind, "ai");
+    EXPECT_EQ(ws.drawing.sourceKind, "ai");
 }
 
 TEST_F(ImportTest, ExtensionsAreComparedExactly) {
@@ -515,8 +513,8 @@ TEST_F(ImportTest, ExtensionsAreComparedExactly) {
                  {"/d/a.plt", true, true},  {"/d/a.Plt", false, false}, {"/d/a.ai", true, false},
                  {"/d/a.AI", false, false}, {"/d/a", false, false},     {"/d.dxf/a", false, false}};
     for (const Case& c : cases) {
-        test::resetGlobals();
-        FakeUi u;
+        ws = Workspace{};
+        FakeUi u{ws};
         FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1, 1}})}}); }};
         EXPECT_EQ(importPath(doc, c.path, u, r.reader()), c.accepted) << c.path;
         EXPECT_EQ(r.calls, c.accepted ? 1 : 0) << c.path;
@@ -524,9 +522,9 @@ TEST_F(ImportTest, ExtensionsAreComparedExactly) {
         if (!c.accepted) {
             ASSERT_EQ(u.messages.size(), 1u);
             EXPECT_EQ(u.messages[0].text, "打开文件失败");
-            EXPECT_EQ(drawing().sourcePath, "");
+            EXPECT_EQ(ws.drawing.sourcePath, "");
         } else {
-            EXPECT_EQ(drawing().sourcePath, c.path);
+            EXPECT_EQ(ws.drawing.sourcePath, c.path);
         }
     }
 }
@@ -536,8 +534,8 @@ TEST_F(ImportTest, PlotUnitDialog) {
     // Cancelled: the previous unit stays and the file is still imported.
     ASSERT_TRUE(importPath(doc, "a.plt", ui, r.reader()));
     EXPECT_EQ(ui.dialogNames, std::vector<std::string>{"SETUNIT"});
-    EXPECT_EQ(settings().plotUnit, 1016);
-    EXPECT_EQ(drawing().extents.maxX, 1);
+    EXPECT_EQ(ws.settings.plotUnit, 1016);
+    EXPECT_EQ(ws.drawing.extents.maxX, 1);
 
     // Confirmed: the dialog opens on 1016 and OK sets the unit.
     std::string shown;
@@ -549,7 +547,7 @@ TEST_F(ImportTest, PlotUnitDialog) {
     });
     ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
     EXPECT_EQ(shown, "1016");
-    EXPECT_EQ(settings().plotUnit, 40);
+    EXPECT_EQ(ws.settings.plotUnit, 40);
 
     // Zero, negative, non-finite and non-numeric units are refused in the dialog itself.
     for (const char* bad : {"0", "-5", "nan", "inf", "", "12abc"}) {
@@ -560,18 +558,18 @@ TEST_F(ImportTest, PlotUnitDialog) {
         });
         ASSERT_TRUE(importPath(doc, "a.PLT", ui, r.reader()));
         EXPECT_EQ(ui.refusals.size(), 1u) << bad;
-        EXPECT_EQ(settings().plotUnit, 40) << bad;
+        EXPECT_EQ(ws.settings.plotUnit, 40) << bad;
     }
 }
 
 TEST_F(ImportTest, ImportCommand) {
     int viewResets = 0;
-    setImportViewReset([&] { ++viewResets; });
-    runState().simulating = true;
-    importState().importFilter = 2;
+    const auto resetView = [&] { ++viewResets; };
+    ws.run.simulating = true;
+    ws.import.importFilter = 2;
     FakeReader r{[] { return libGroups({{libPath({{0, 0}, {1, 1}})}}); }};
 
-    importCommand(doc, ui, r.reader());  // cancelled dialog: nothing but the resets
+    importCommand(doc, ui, resetView, r.reader());  // cancelled dialog: nothing but the resets
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_EQ(ui.fileDialogs[0].filterIndex, 3);
     EXPECT_FALSE(ui.fileDialogs[0].save);
@@ -582,21 +580,21 @@ TEST_F(ImportTest, ImportCommand) {
     EXPECT_EQ(r.calls, 0);
     EXPECT_EQ(ui.repaints, 0);
     EXPECT_EQ(viewResets, 1);
-    EXPECT_FALSE(runState().simulating);
-    EXPECT_TRUE(runState().redrawEnabled);
+    EXPECT_FALSE(ws.run.simulating);
+    EXPECT_TRUE(ws.run.redrawEnabled);
 
     ui.files.push_back("/d/a.dxf");
-    importCommand(doc, ui, [&](const std::string& path, double tol, cad::ImportReport& rep) {
-        EXPECT_EQ(ui.status[0], "Being loaded...Please later...");
-        return r.reader()(path, tol, rep);
-    });
+    importCommand(doc, ui, resetView,
+                  [&](const std::string& path, double tol, cad::ImportReport& rep) {
+                      EXPECT_EQ(ui.status[0], "Being loaded...Please later...");
+                      return r.reader()(path, tol, rep);
+                  });
     EXPECT_EQ(r.calls, 1);
     EXPECT_EQ(ui.repaints, 1);
-    EXPECT_EQ(importState().groupCount, 2);
-    setImportViewReset({});
+    EXPECT_EQ(ws.import.groupCount, 2);
 
-    settings().chinese = true;
-    EXPECT_EQ(importFilterText(),
+    ws.settings.chinese = true;
+    EXPECT_EQ(importFilterText(ui),
               "AutoCad图形交换文件(*.dxf)|*.dxf|HPGL Plotter文件(*.PLT)|*.PLT|Adobe "
               "Illustratro文件(*.ai)|*.ai|SVG矢量图形文件(*.svg)|*.svg|所有文件(*.*)|*.*||");
 }
@@ -656,14 +654,15 @@ TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
     };
     for (ImportKind kind : {ImportKind::Dxf, ImportKind::Svg, ImportKind::Plt, ImportKind::Ai}) {
         SCOPED_TRACE(static_cast<int>(kind));
-        FakeUi ui;
+        Workspace ws;
+        FakeUi ui{ws};
         std::vector<double> copied, moved;
         std::string copiedText, movedText;
         for (bool final : {false, true}) {
-            test::resetGlobals();
-            settings().chinese = false;
-            drawing().docText = "before";
-            CDezavaduvuDoc doc;
+            ws = Workspace{};
+            ws.settings.chinese = false;
+            ws.drawing.docText = "before";
+            CDezavaduvuDoc doc(ws);
             doc.finalImport = final;
             FakeReader r{items};
             ASSERT_TRUE(importFile(doc, kind, "a", ui, r.reader()));
@@ -679,10 +678,10 @@ TEST(FinalImport, MovesTheFiguresAndGivesTheSameDrawing) {
             if (final) {
                 EXPECT_EQ(figures(doc.importGroups).size(), 0u);
                 EXPECT_EQ(doc.text, "");
-                EXPECT_EQ(drawing().docText, "before");
+                EXPECT_EQ(ws.drawing.docText, "before");
             } else {
                 EXPECT_EQ(doc.text, copiedText);
-                EXPECT_EQ(drawing().docText, copiedText);
+                EXPECT_EQ(ws.drawing.docText, copiedText);
             }
         }
         EXPECT_EQ(moved, copied);
@@ -763,11 +762,11 @@ TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
             std::vector<double> state[2];
             for (int threaded : {0, 1}) {
                 detail::orderHelperItems = threaded ? 1 : std::size_t(-1);
-                test::resetGlobals();
-                settings().chinese = false;
-                CDezavaduvuDoc doc;
+                Workspace ws;
+                ws.settings.chinese = false;
+                CDezavaduvuDoc doc(ws);
                 doc.finalImport = final;
-                FakeUi ui;
+                FakeUi ui{ws};
                 FakeReader r{items};
                 ASSERT_TRUE(importFile(doc, kind, "a", ui, r.reader()));
                 const CDezavaduvuDoc::TextOrder order = doc.takeTextOrder();
@@ -779,7 +778,7 @@ TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
                     EXPECT_EQ(textFrom(doc, order), text[threaded]);
                 }
                 for (const auto& m : ui.messages) messages[threaded].push_back(m.text);
-                const ImportState& st = importState();
+                const ImportState& st = ws.import;
                 state[threaded] = {st.orderX, st.orderY, double(st.orderPasses), st.placeX,
                                    st.placeY};
             }

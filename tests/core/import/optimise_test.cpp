@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "document/import.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "items.h"
 #include "support/fakes.h"
 
@@ -87,17 +87,15 @@ test::Pts square(double x, double y, double w, double h) {
 
 class Optimise : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
-    }
+    void SetUp() override { ws.settings.chinese = false; }
     void importItems(std::function<VectGroup*()> make) {
         ASSERT_TRUE(
             importFile(doc, ImportKind::Dxf, "a.dxf", ui,
                        [&](const std::string&, double, cad::ImportReport&) { return make(); }));
     }
-    CDezavaduvuDoc doc;
-    test::FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc doc{ws};
+    test::FakeUi ui{ws};
 };
 
 // Three parts, outlines first in the file (so the import cuts them first): holes, an island in a
@@ -126,7 +124,7 @@ TEST_F(Optimise, NestedPartsNoOutlineBeforeItsHoles) {
     EXPECT_NEAR(r.after, travelLength(doc), 1e-9);
     EXPECT_EQ(placedFigures(doc).size(), 15u);
     expectInsideFirst(doc);
-    EXPECT_EQ(drawing().docText, doc.text);
+    EXPECT_EQ(ws.drawing.docText, doc.text);
 
     // Random sheets of nested boxes and circles: inside first, nothing lost, less travel, and the
     // same drawing always gives the same bytes.
@@ -155,8 +153,8 @@ TEST_F(Optimise, NestedPartsNoOutlineBeforeItsHoles) {
         };
         std::string first;
         for (int run = 0; run < 2; ++run) {
-            test::resetGlobals();
-            CDezavaduvuDoc d;
+            ws = Workspace{};
+            CDezavaduvuDoc d(ws);
             ASSERT_TRUE(
                 importFile(d, ImportKind::Dxf, "a.dxf", ui,
                            [&](const std::string&, double, cad::ImportReport&) { return make(); }));
@@ -187,7 +185,7 @@ TEST_F(Optimise, TurnsOpenPathsRotatesClosedOnesKeepsArcs) {
         "[ARC]\r\n CENTER 90.00, 0.00\r\n RADIUS 10.00\r\n STARTANGLE 0.00\r\n"
         " ENDANGLE 180.00\r\n CLOCKWISE 0\r\n";
     ASSERT_TRUE(readPvn(doc, text, ui));
-    drawing().sourceKind = "pvn";
+    ws.drawing.sourceKind = "pvn";
     const OptimiseResult r = optimiseOrder(doc);
     EXPECT_NEAR(r.before, 10 + std::hypot(40, 10) + std::hypot(60, 10), 1e-9);
     // The line runs from the origin, the box starts at its nearest corner (30, 0), the arc keeps
@@ -204,12 +202,12 @@ TEST_F(Optimise, TurnsOpenPathsRotatesClosedOnesKeepsArcs) {
     EXPECT_NEAR(r.after, 20 + 70, 1e-9);
 
     // The command shows the travel before and after; an empty drawing is left alone.
-    test::FakeUi fresh;
+    test::FakeUi fresh{ws};
     optimiseCommand(doc, fresh);
     EXPECT_EQ(fresh.status[0], "Travel 90.00 → 90.00");
     EXPECT_EQ(fresh.repaints, 1);
-    CDezavaduvuDoc empty;
-    test::FakeUi none;
+    CDezavaduvuDoc empty(ws);
+    test::FakeUi none{ws};
     optimiseCommand(empty, none);
     EXPECT_EQ(none.repaints, 0);
 }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
 #include "core/import/items.h"
 #include "document/import.h"
 #include "document/model.h"
 #include "document/order_dialog.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -60,8 +60,9 @@ std::vector<std::vector<double>> shapes(CDezavaduvuDoc& doc) {
 void expectTextKeepsGeometry(CDezavaduvuDoc& doc) {
     const auto want = shapes(doc);
     ASSERT_TRUE(writePvn(doc));
-    CDezavaduvuDoc back;
-    FakeUi ui;
+    Workspace ws;
+    CDezavaduvuDoc back(ws);
+    FakeUi ui{ws};
     ASSERT_TRUE(readPvn(back, doc.text, ui));
     const auto got = shapes(back);
     ASSERT_EQ(got.size(), want.size());
@@ -78,12 +79,11 @@ ImportReader handOut(VectGroup* items) {
 
 class PathOrder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
-        settings().plotUnit = 1;
+    void SetUp() override { prepare(ws); }
+    static void prepare(Workspace& w) {
+        w.settings.chinese = false;
+        w.settings.plotUnit = 1;
     }
-    void TearDown() override { test::resetGlobals(); }
 
     // One DXF layer of five short lines far apart on a row: numbered 1..5 left to right.
     void importRow(CDezavaduvuDoc& doc) {
@@ -94,11 +94,12 @@ protected:
         ASSERT_EQ(numbersOf(doc.groups), (std::vector<int>{1, 2, 3, 4, 5}));
     }
 
-    FakeUi ui;
+    Workspace ws;
+    FakeUi ui{ws};
 };
 
 TEST_F(PathOrder, ListOperationsBuildTheOrderText) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     importRow(doc);
     struct Case {
         const char* what;
@@ -177,10 +178,10 @@ TEST_F(PathOrder, ListOperationsBuildTheOrderText) {
 }
 
 TEST_F(PathOrder, ApplyingPlacesTheFiguresInTheNewOrderWithTheirJumps) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     importRow(doc);
     const auto before = shapes(doc);
-    const std::string oldText = drawing().docText;
+    const std::string oldText = ws.drawing.docText;
 
     COrder o(doc);
     o.doubleClickBefore(2);
@@ -193,8 +194,8 @@ TEST_F(PathOrder, ApplyingPlacesTheFiguresInTheNewOrderWithTheirJumps) {
     for (auto [i, j] : {std::pair{0, 2}, {1, 0}, {2, 1}, {3, 3}, {4, 4}})
         EXPECT_EQ(after[i], before[j]);
     EXPECT_EQ(Plotvane_ItemGetListNum(doc.groups->vects), 10);
-    EXPECT_NE(drawing().docText, oldText);
-    EXPECT_EQ(drawing().docText, doc.text);
+    EXPECT_NE(ws.drawing.docText, oldText);
+    EXPECT_EQ(ws.drawing.docText, doc.text);
     expectTextKeepsGeometry(doc);
 
     // The import's ring holds the new order too, so a later import keeps it.
@@ -206,7 +207,7 @@ TEST_F(PathOrder, ApplyingPlacesTheFiguresInTheNewOrderWithTheirJumps) {
 }
 
 TEST_F(PathOrder, ReversingAndTouchingFiguresGetJumpsOnlyWhereNeeded) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     // A chain of three touching lines: imported without jumps between them.
     ASSERT_TRUE(
         importFile(doc, ImportKind::Dxf, "x", ui,
@@ -237,7 +238,7 @@ TEST_F(PathOrder, ReversingAndTouchingFiguresGetJumpsOnlyWhereNeeded) {
 // the import numbers figures, as number 0). Reordering A moves A's end: B's figure must still
 // start where it did after saving and reading back.
 TEST_F(PathOrder, TheNextLayerKeepsItsStartAndEveryFigureIsListed) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     ASSERT_TRUE(importFile(
         doc, ImportKind::Dxf, "x", ui,
         handOut(libGroups({{libPath({{0, 50}, {10, 50}}), libPath({{30, 50}, {40, 50}})},
@@ -271,7 +272,7 @@ TEST_F(PathOrder, TheNextLayerKeepsItsStartAndEveryFigureIsListed) {
 
 // A layer of many figures reversed as a whole: every figure placed once, in the new order.
 TEST_F(PathOrder, ALargeLayerIsReorderedWhole) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     std::vector<Vect*> items;
     const int n = 20000;
     for (int i = 0; i < n; ++i) {
@@ -290,9 +291,9 @@ TEST_F(PathOrder, ALargeLayerIsReorderedWhole) {
 }
 
 TEST_F(PathOrder, AnOrderThatDoesNotPlaceEveryFigureOnceChangesNothing) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     importRow(doc);
-    const std::string text = drawing().docText;
+    const std::string text = ws.drawing.docText;
     const char* bad[] = {"",
                          "1 ,2 ,3 ,4 ,",
                          "1 ,2 ,3 ,4 ,5 ,6 ,",
@@ -302,18 +303,18 @@ TEST_F(PathOrder, AnOrderThatDoesNotPlaceEveryFigureOnceChangesNothing) {
                          "1 ,,2 ,3 ,4 ,5 ,"};
     for (const char* order : bad) {
         SCOPED_TRACE(order);
-        FakeUi failing;
+        FakeUi failing{ws};
         EXPECT_FALSE(ApplyOrder(doc, order, failing));
         ASSERT_EQ(failing.messages.size(), 1u);
         EXPECT_EQ(failing.messages[0].text, "The custom path fails");
-        EXPECT_EQ(drawing().docText, text);
+        EXPECT_EQ(ws.drawing.docText, text);
         EXPECT_EQ(numbersOf(doc.groups), (std::vector<int>{1, 2, 3, 4, 5}));
         EXPECT_EQ(Plotvane_ItemGetListNum(doc.importGroups), 1);
         EXPECT_EQ(numbersOf(doc.importGroups), (std::vector<int>{1, 2, 3, 4, 5}));
     }
     // A layer numbered 0 (PLT, AI, pvn) cannot be ordered: empty lists, and a refusal.
-    settings().chinese = true;
-    CDezavaduvuDoc plt;
+    ws.settings.chinese = true;
+    CDezavaduvuDoc plt(ws);
     ASSERT_TRUE(
         importFile(plt, ImportKind::Plt, "x", ui,
                    handOut(libGroups({{libPath({{0, 0}, {5, 5}}), libPath({{9, 9}, {5, 0}})}}))));
@@ -322,14 +323,14 @@ TEST_F(PathOrder, AnOrderThatDoesNotPlaceEveryFigureOnceChangesNothing) {
     EXPECT_EQ(o.itemCount, 0);
     o.allToAfter();
     EXPECT_TRUE(o.orderText.empty());
-    FakeUi failing;
+    FakeUi failing{ws};
     EXPECT_FALSE(ApplyOrder(plt, "1 ,", failing));
     ASSERT_EQ(failing.messages.size(), 1u);
     EXPECT_EQ(failing.messages[0].text, "自定义轨迹失败");
 }
 
 TEST_F(PathOrder, SwitchingTheLayerDropsTheOrderBuiltForThePreviousOne) {
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     ASSERT_TRUE(
         importFile(doc, ImportKind::Dxf, "x", ui,
                    handOut(libGroups({{libPath({{0, 0}, {1, 1}}), libPath({{5, 5}, {9, 9}})},
@@ -352,9 +353,12 @@ TEST_F(PathOrder, SwitchingTheLayerDropsTheOrderBuiltForThePreviousOne) {
 
 // ---- The command ----
 
+// The application holds its own program state and has the Ui speak with it.
 class PathOrderCommand : public PathOrder {
 protected:
+    void SetUp() override { prepare(ws); }
     CDezavaduvuApp app{ui};
+    Workspace& ws = app.workspace();
     CDezavaduvuDoc& doc() { return app.session().viewDoc; }
 };
 
@@ -362,7 +366,7 @@ TEST_F(PathOrderCommand, OkAppliesCancelAndEmptyChangeNothingLockRefuses) {
     EXPECT_FALSE(app.commands().find(kCmdPathOrder)->isEnabled());  // no drawing
     importRow(doc());
     ASSERT_TRUE(app.commands().find(kCmdPathOrder)->isEnabled());
-    const std::string text = drawing().docText;
+    const std::string text = ws.drawing.docText;
 
     ui.dialogs.push_back([](DialogModel& m) {
         static_cast<COrder&>(m).doubleClickBefore(4);
@@ -371,20 +375,20 @@ TEST_F(PathOrderCommand, OkAppliesCancelAndEmptyChangeNothingLockRefuses) {
     ui.dialogs.push_back([](DialogModel&) { return true; });  // OK with nothing done
     ASSERT_TRUE(app.run(kCmdPathOrder));
     ASSERT_TRUE(app.run(kCmdPathOrder));
-    EXPECT_EQ(drawing().docText, text);
+    EXPECT_EQ(ws.drawing.docText, text);
     EXPECT_EQ(ui.dialogNames, (std::vector<std::string>{"ORDER", "ORDER"}));
 
-    runState().simulating = true;
+    ws.run.simulating = true;
     ui.dialogs.push_back([](DialogModel& m) {
         static_cast<COrder&>(m).doubleClickBefore(4);
         return true;
     });
     ASSERT_TRUE(app.run(kCmdPathOrder));
-    EXPECT_FALSE(runState().simulating);
+    EXPECT_FALSE(ws.run.simulating);
     EXPECT_EQ(numbersOf(doc().groups), (std::vector<int>{5, 1, 2, 3, 4}));
-    EXPECT_TRUE(drawing().modified());
+    EXPECT_TRUE(ws.drawing.modified());
 
-    runState().locked = true;
+    ws.run.locked = true;
     ASSERT_TRUE(app.run(kCmdPathOrder));
     EXPECT_EQ(ui.dialogNames.size(), 3u);
     EXPECT_EQ(ui.status[0], "The image has been locked, can't do this!");

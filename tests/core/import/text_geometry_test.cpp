@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/drawing_state.h"
+#include "base/settings.h"
 #include "core/import/items.h"
 #include "document/import.h"
 #include "document/model.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "generate/basic.h"
 #include "support/fakes.h"
 
@@ -90,8 +90,10 @@ void expectTextKeepsGeometry(CDezavaduvuDoc& doc, const std::string& what) {
     const std::vector<Shape> want = shapesOf(doc);
     ASSERT_TRUE(writePvn(doc));
     const std::string text = doc.text;
-    CDezavaduvuDoc back;
-    FakeUi ui;
+    Workspace ws;
+    ws.settings.chinese = false;
+    CDezavaduvuDoc back(ws);
+    FakeUi ui{ws};
     ASSERT_TRUE(readPvn(back, text, ui)) << (ui.messages.empty() ? "" : ui.messages[0].text);
     const std::vector<Shape> got = shapesOf(back);
     ASSERT_EQ(got.size(), want.size());
@@ -162,10 +164,8 @@ VectGroup* randomItems(std::mt19937_64& rng, ImportKind kind) {
 
 class TextGeometry : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::resetGlobals();
-        settings().chinese = false;
-    }
+    void SetUp() override { ws.settings.chinese = false; }
+    Workspace ws;
 };
 
 TEST_F(TextGeometry, RandomDrawingsOfEveryKindAndAppendedImports) {
@@ -173,11 +173,11 @@ TEST_F(TextGeometry, RandomDrawingsOfEveryKindAndAppendedImports) {
     const ImportKind kinds[] = {ImportKind::Dxf, ImportKind::Plt, ImportKind::Ai};
     for (int round = 0; round < 150; ++round) {
         for (ImportKind kind : kinds) {
-            test::resetGlobals();
-            settings().chinese = false;
-            settings().plotUnit = 1;
-            CDezavaduvuDoc doc;
-            FakeUi ui;
+            ws = Workspace{};
+            ws.settings.chinese = false;
+            ws.settings.plotUnit = 1;
+            CDezavaduvuDoc doc(ws);
+            FakeUi ui{ws};
             const int imports = 1 + round % 3;  // later imports add to the drawing
             for (int i = 0; i < imports; ++i) {
                 ASSERT_TRUE(importFile(doc, kind, "x", ui, handOut(randomItems(rng, kind))));
@@ -207,10 +207,10 @@ TEST_F(TextGeometry, EveryCorpusFile) {
         } else {
             continue;
         }
-        test::resetGlobals();
-        settings().chinese = false;
-        CDezavaduvuDoc doc;
-        FakeUi ui;
+        ws = Workspace{};
+        ws.settings.chinese = false;
+        CDezavaduvuDoc doc(ws);
+        FakeUi ui{ws};
         if (!importFile(doc, kind, e.path().string(), ui)) continue;  // nothing drawable
         ++files;
         expectTextKeepsGeometry(doc, e.path().filename().string());
@@ -222,20 +222,20 @@ TEST_F(TextGeometry, EveryCorpusFile) {
 // jump from (0, 0) says that it starts at (-2.5, -2.5). The program made from the drawing's text
 // begins as the one made from the import.
 TEST_F(TextGeometry, ProgramOfTheTextBeginsAsTheProgramOfTheImport) {
-    CDezavaduvuDoc doc;
-    FakeUi ui;
+    CDezavaduvuDoc doc(ws);
+    FakeUi ui{ws};
     ASSERT_TRUE(importFile(doc, ImportKind::Dxf, "x", ui,
                            handOut(test::libGroups({{test::libPath({{0, 0}, {1, 1}}),
                                                      test::libPath({{0, 0}, {5, 5}})}}))));
-    const std::string fromImport = GenerateBasic(doc, pv::basicInputsInForce(), ui);
+    const std::string fromImport = GenerateBasic(doc, pv::basicInputsInForce(ws), ui);
     EXPECT_NE(
         fromImport.find("\r\n MOVEABS (-2.50, -2.50)\r\nMOVE_OP (0, 1, 3)\r\n MOVE (5.00, 5.00)"),
         std::string::npos)
         << fromImport;
-    const std::string text = drawing().docText;
-    CDezavaduvuDoc back;
+    const std::string text = ws.drawing.docText;
+    CDezavaduvuDoc back(ws);
     ASSERT_TRUE(readPvn(back, text, ui));
-    EXPECT_EQ(GenerateBasic(back, pv::basicInputsInForce(), ui), fromImport);
+    EXPECT_EQ(GenerateBasic(back, pv::basicInputsInForce(ws), ui), fromImport);
 }
 
 }  // namespace
