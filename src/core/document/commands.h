@@ -3,9 +3,9 @@
 //
 // Two documents take part: the framework's document, which the commands work on, and the view's
 // document, which holds the drawing that is shown, simulated and turned into programs. They meet
-// only through the drawing state of the program state (docText, savedText, sourceKind, groupCount,
-// extents): an
-// Open puts the file's text into docText, and the Redraw reads it into the view's document.
+// only through the program state's drawing state (docText, savedText, sourceKind, groupCount,
+// extents): an Open puts the file's text into docText, and the Redraw reads it into the view's
+// document.
 #pragma once
 
 #include <functional>

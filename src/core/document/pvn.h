@@ -11,7 +11,8 @@
 
 namespace pv {
 
-// Builds the pvn text of `doc.groups` into `doc.text` and copies it to the shared docText.
+// Builds the pvn text of `doc.groups` into `doc.text` and copies it to the docText of
+// the document's program state.
 // A drawing holding a number that is not finite has no text: false, and doc.text and docText
 // stay as they were (the caller tells the user, outOfRangeMessage(ui.chinese())).
 bool writePvn(CDezavaduvuDoc& doc);

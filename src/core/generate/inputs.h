@@ -74,9 +74,9 @@ void keepBinCounts(BinFormatState& st, const BinCounts& counts);
 
 // --- The two steps of every Bin output, as the commands run them ---
 
-// Reloads the definition that binSet names into the working copy of the document's program state (only when a drawing is
-// loaded: with none the listing is empty and the copy stays), lists the drawing with `in` and
-// keeps the counts for the writer.
+// Reloads the definition that binSet names into the working copy of the document's program
+// state (only when a drawing is loaded: with none the listing is empty and the copy stays),
+// lists the drawing with `in` and keeps the counts for the writer.
 std::string listBinInForce(CDezavaduvuDoc& doc, const BinInputs& in, Ui& ui);
 // The Bin data by the working copy and the kept counts.
 bool buildBinDataInForce(CDezavaduvuDoc& doc, const BinInputs& in, Ui& ui);
