@@ -9,13 +9,13 @@
 #include <iostream>
 #include <string>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cli.h"
 #include "document/doc.h"
-#include "document/state.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
+#include "generate/inputs.h"
 
 namespace {}  // namespace
 
@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / "plotvane-bin-bench";
     fs::create_directories(dir);
-    pv::settings().appDir = dir.string();
-    pv::settings().chinese = false;
+    pv::Workspace ws;
+    ws.settings.appDir = dir.string();
+    ws.settings.chinese = false;
 
-    pv::CDezavaduvuDoc doc;
+    pv::CDezavaduvuDoc doc(ws);
     Vect* v = Plotvane_NewVect();
     v->type = VECT_LINE;
     v->pathFlag = PATH_CUT;
@@ -43,25 +44,25 @@ int main(int argc, char** argv) {
             Plotvane_ItemInsertBefore(v->segs, s);
     }
     doc.groups->vects = v;
-    pv::importState().groupCount = 1;
+    ws.import.groupCount = 1;
 
-    pv::cli::CliUi ui(std::cerr);  // messages to standard error
+    pv::cli::CliUi ui(std::cerr, ws);  // messages to standard error
     for (const char* move : {"Absolute motion", "Relative motion"}) {
-        pv::binFormat().format = pv::orbelPreset();
-        pv::binFormat().format[pv::BinKey::m_FileMove] = move;
-        pv::SaveBinFormat("bench");
-        pv::settings().binSet = "bench";
+        ws.binFormat.format = pv::orbelPreset(ws);
+        ws.binFormat.format[pv::BinKey::m_FileMove] = move;
+        pv::SaveBinFormat(ws, "bench");
+        ws.settings.binSet = "bench";
         for (int run = 0; run < 3; ++run) {
             auto t0 = std::chrono::steady_clock::now();
-            pv::listBinInForce(doc, pv::binInputsInForce(), ui);
+            pv::listBinInForce(doc, pv::binInputsInForce(ws), ui);
             auto t1 = std::chrono::steady_clock::now();
-            bool ok = pv::buildBinDataInForce(doc, pv::binInputsInForce(), ui);
+            bool ok = pv::buildBinDataInForce(doc, pv::binInputsInForce(ws), ui);
             auto t2 = std::chrono::steady_clock::now();
             auto ms = [](auto a, auto b) {
                 return std::chrono::duration<double, std::milli>(b - a).count();
             };
             std::printf("%-16s records %d  listing %7.1f ms  data %7.1f ms  total %7.1f ms%s\n",
-                        move, pv::binFormat().binRecordCount, ms(t0, t1), ms(t1, t2), ms(t0, t2),
+                        move, ws.binFormat.binRecordCount, ms(t0, t1), ms(t1, t2), ms(t0, t2),
                         ok ? "" : "  (no data)");
         }
     }

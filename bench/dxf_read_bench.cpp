@@ -18,12 +18,11 @@
 #include <string>
 #include <iostream>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cli.h"
 #include "cad/import.h"
 #include "document/doc.h"
 #include "document/import.h"
-#include "document/state.h"
 
 namespace {
 
@@ -182,13 +181,14 @@ int main(int argc, char** argv) {
     std::printf("peak resident memory: %.1f MB (%.1f x the file; %.1f MB before reading)\n",
                 peakKb() / 1024.0, peakKb() / 1024.0 / (mb * 1e6 / 1048576.0), base / 1024.0);
     if (full) {
-        pv::cli::CliUi ui(std::cerr);  // messages to standard error
-        pv::CDezavaduvuDoc doc;
+        pv::Workspace ws;
+        pv::cli::CliUi ui(std::cerr, ws);  // messages to standard error
+        pv::CDezavaduvuDoc doc(ws);
         auto t0 = std::chrono::steady_clock::now();
         pv::importFile(doc, pv::ImportKind::Dxf, path, ui);
         double t3 = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::printf("whole import up to the pvn text:      %.3f s (%.1f MB of text)\n", t3,
-                    pv::drawing().docText.size() / 1e6);
+                    ws.drawing.docText.size() / 1e6);
     }
     std::remove(path);
     return 0;

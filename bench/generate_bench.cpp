@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cad/records.h"
 #include "cli.h"
 #include "document/doc.h"
 #include "document/model.h"
-#include "document/state.h"
 #include "generate/basic.h"
 #include "generate/bulk_split.h"
+#include "generate/inputs.h"
 #include "generate/split.h"
 
 namespace {
@@ -61,7 +61,7 @@ void buildZigzags(pv::CDezavaduvuDoc& doc, int paths, int pieces) {
             Plotvane_ItemInsertBefore(g->vects, v);
         }
     }
-    pv::importState().groupCount = 1;
+    doc.ws.import.groupCount = 1;
 }
 
 }  // namespace
@@ -69,14 +69,15 @@ void buildZigzags(pv::CDezavaduvuDoc& doc, int paths, int pieces) {
 int main(int argc, char** argv) {
     // --ellipses: only the ellipse splitting, one by one best of 3 and split ahead best of 15.
     const bool onlyEllipses = argc > 1 && std::string(argv[1]) == "--ellipses";
-    pv::settings().chinese = false;
-    pv::settings().segPrecision = 0.01;
+    pv::Workspace ws;
+    ws.settings.chinese = false;
+    ws.settings.segPrecision = 0.01;
     if (!onlyEllipses) {
-        pv::CDezavaduvuDoc doc;
+        pv::CDezavaduvuDoc doc(ws);
         buildZigzags(doc, 1000, 1000);
-        pv::cli::CliUi ui(std::cerr);  // messages to standard error
+        pv::cli::CliUi ui(std::cerr, ws);  // messages to standard error
         const Timer t;
-        const std::string text = pv::GenerateBasic(doc, pv::basicInputsInForce(), ui);
+        const std::string text = pv::GenerateBasic(doc, pv::basicInputsInForce(ws), ui);
         std::printf("Basic, 1,000,000 straight pieces: %.3f s wall, %.3f s cpu (%zu bytes)\n",
                     t.seconds(), t.cpuSeconds(), text.size());
     }

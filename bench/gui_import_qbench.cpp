@@ -23,12 +23,10 @@
 #include <sstream>
 
 #include "app/application.h"
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cli.h"
 #include "document/doc.h"
 #include "document/import.h"
-#include "document/state.h"
 #include "job_runner.h"
 #include "main_window.h"
 #include "sample_dxf.h"
@@ -41,12 +39,6 @@ double processorSeconds() {
     getrusage(RUSAGE_SELF, &u);
     auto sec = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return sec(u.ru_utime) + sec(u.ru_stime);
-}
-
-void resetShared() {
-    pv::drawing().reset();
-    pv::importState().reset();
-    pv::runState().reset();
 }
 
 }  // namespace
@@ -64,11 +56,11 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 3;
     double bestCli = 1e9, cpuCli = 1e9;
     for (int run = 0; run < kRuns; ++run) {
-        resetShared();
-        pv::settings().chinese = false;
+        pv::Workspace ws;
+        ws.settings.chinese = false;
         std::ostringstream quiet;
-        pv::cli::CliUi ui(quiet);
-        pv::CDezavaduvuDoc doc;
+        pv::cli::CliUi ui(quiet, ws);
+        pv::CDezavaduvuDoc doc(ws);
         QElapsedTimer t;
         const double cpu0 = processorSeconds();
         t.start();
@@ -84,8 +76,6 @@ int main(int argc, char** argv) {
     double bestWindow = 1e9, bestShown = 1e9, cpuWindow = 1e9;
     qint64 worstGap = 0;
     for (int run = 0; run < kRuns; ++run) {
-        resetShared();
-        pv::settings().reset();
         pv::ui::MainWindow w;
         w.resize(1280, 800);
         w.show();
@@ -125,7 +115,7 @@ int main(int argc, char** argv) {
         // Blocking until something happens, as the window's own loop does (the tick wakes it):
         // the overload with a time limit never blocks and would spin a core the import needs.
         while (w.app().busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ok = ok && pv::importState().groupCount > 0 && adopted > 0;
+        ok = ok && w.app().workspace().import.groupCount > 0 && adopted > 0;
         const double seconds = adopted;
         const double shown = t.nsecsElapsed() / 1e9;
         if (getenv("GAPS")) std::printf("first picture shown at %lld ms\n", clock.elapsed());
@@ -144,7 +134,8 @@ int main(int argc, char** argv) {
         bestShown = std::min(bestShown, shown);
         cpuWindow = std::min(cpuWindow, cpuAdopted);
         worstGap = std::max(worstGap, gap);
-        pv::drawing().savedText = pv::drawing().docText;  // leave without a prompt
+        pv::DrawingState& drawing = w.app().workspace().drawing;
+        drawing.savedText = drawing.docText;  // leave without a prompt
     }
     std::printf("command-line import: best %.3f s (processor %.3f s)\n", bestCli, cpuCli);
     std::printf("window import (worker): best %.3f s, ratio %.2f (processor %.3f s, ratio %.2f)\n",

@@ -24,14 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "app/runstate.h"
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cad/import.h"
 #include "cli.h"
 #include "document/doc.h"
 #include "document/import.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "sample_dxf.h"
 
 namespace {
@@ -94,16 +92,16 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 5;
     double bestTotal = 1e9, bestRead = 1e9, bestConvert = 1e9, bestCpu = 1e9;
     size_t textBytes = 0;
+    std::unique_ptr<pv::Workspace> lastWs;  // the program state of `last`
     std::unique_ptr<pv::CDezavaduvuDoc> last;
     long firstPeakKb = 0;
     for (int run = 0; run < kRuns; ++run) {
-        pv::settings().reset();
-        pv::drawing().reset();
-        pv::importState().reset();
-        pv::settings().chinese = false;
-        pv::cli::CliUi ui(std::cerr);  // messages to standard error
         last.reset();
-        last = std::make_unique<pv::CDezavaduvuDoc>();
+        lastWs = std::make_unique<pv::Workspace>();
+        pv::Workspace& ws = *lastWs;
+        ws.settings.chinese = false;
+        pv::cli::CliUi ui(std::cerr, ws);  // messages to standard error
+        last = std::make_unique<pv::CDezavaduvuDoc>(ws);
         pv::CDezavaduvuDoc& doc = *last;
         cad::ImportReport report;
         const double c0 = cpuSeconds();
@@ -118,7 +116,7 @@ int main(int argc, char** argv) {
             std::printf("import failed: %s\n", report.error.c_str());
             return 1;
         }
-        textBytes = pv::drawing().docText.size();
+        textBytes = ws.drawing.docText.size();
         if (run == 0) firstPeakKb = vmHwmKb();
         bestRead = std::min(bestRead, seconds(t0, t1));
         bestConvert = std::min(bestConvert, seconds(t1, t2));

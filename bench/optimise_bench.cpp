@@ -21,12 +21,11 @@
 #include <random>
 #include <string>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cli.h"
 #include "document/doc.h"
 #include "document/import.h"
 #include "document/optimise.h"
-#include "document/state.h"
 
 namespace {
 
@@ -70,12 +69,6 @@ std::string makeDxf(int figures) {
     return s;
 }
 
-void resetState() {
-    pv::settings().reset();
-    pv::drawing().reset();
-    pv::importState().reset();
-}
-
 struct Timing {
     double cpu = 1e300, wall = 1e300;
 };
@@ -99,13 +92,13 @@ int main(int argc, char** argv) {
         std::ofstream out(file, std::ios::binary);
         out << makeDxf(figures);
     }
-    pv::cli::CliUi ui(std::cerr);
     Timing plain, optimise;
     double before = 0, after = 0;
     std::string text;
     for (int run = 0; run < 3; ++run) {
-        resetState();
-        pv::CDezavaduvuDoc doc;
+        pv::Workspace ws;
+        pv::cli::CliUi ui(std::cerr, ws);
+        pv::CDezavaduvuDoc doc(ws);
         keepBest(plain, [&] { pv::importFile(doc, pv::ImportKind::Dxf, file, ui); });
         before = pv::travelLength(doc);
         keepBest(optimise, [&] { pv::optimiseOrder(doc); });

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "app/output_windows.h"
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cad/records.h"
 #include "cli.h"
 #include "document/doc.h"
-#include "document/state.h"
 #include "generate/basic.h"
+#include "generate/inputs.h"
 
 namespace {
 
@@ -57,24 +57,25 @@ void buildFigures(pv::CDezavaduvuDoc& doc, int figures) {
             Plotvane_ItemInsertBefore(g->vects, v);
         }
     }
-    pv::importState().groupCount = 1;
+    doc.ws.import.groupCount = 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int figures = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    pv::settings().chinese = false;
-    pv::CDezavaduvuDoc doc;
+    pv::Workspace ws;
+    ws.settings.chinese = false;
+    pv::CDezavaduvuDoc doc(ws);
     buildFigures(doc, figures);
-    pv::cli::CliUi ui(std::cerr);
+    pv::cli::CliUi ui(std::cerr, ws);
 
     double bestCpu = 1e30, wallOfBest = 0, basicCpu = 1e30;
     std::size_t basicSize = 0, picSize = 0;
     for (int run = 0; run < 3; ++run) {
         {
             const Timer t;
-            const std::string text = pv::GenerateBasic(doc, pv::basicInputsInForce(), ui);
+            const std::string text = pv::GenerateBasic(doc, pv::basicInputsInForce(ws), ui);
             if (t.cpuSeconds() < basicCpu) basicCpu = t.cpuSeconds();
         }
         pv::OutputWindows windows(doc, ui, [] { return pv::Size{1200, 900}; });

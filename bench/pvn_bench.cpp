@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "cli.h"
+#include "document/doc.h"
 #include "document/pvn.h"
-#include "document/state.h"
 
 namespace {
 
@@ -98,20 +98,21 @@ std::pair<double, double> bestSeconds(int runs, F&& f) {
 }  // namespace
 
 int main() {
-    pv::settings().chinese = false;
-    pv::CDezavaduvuDoc doc;
+    pv::Workspace ws;
+    ws.settings.chinese = false;
+    pv::CDezavaduvuDoc doc(ws);
     buildDrawing(doc);
 
     const auto writeS = bestSeconds(5, [&] { pv::writePvn(doc); });
     const std::string text = doc.text;
     const double mb = static_cast<double>(text.size()) / 1e6;
 
-    pv::cli::CliUi ui(std::cerr);  // messages to standard error
-    pv::CDezavaduvuDoc target;
+    pv::cli::CliUi ui(std::cerr, ws);  // messages to standard error
+    pv::CDezavaduvuDoc target(ws);
     bool ok = true;
     const auto readS = bestSeconds(5, [&] { ok = pv::readPvn(target, text, ui) && ok; });
 
-    std::printf("text: %.1f MB, %d groups\n", mb, pv::importState().groupCount);
+    std::printf("text: %.1f MB, %d groups\n", mb, ws.import.groupCount);
     std::printf("write: %.3f s  %.0f MB/s  (processor: %.3f s  %.0f MB/s)\n", writeS.first,
                 mb / writeS.first, writeS.second, mb / writeS.second);
     std::printf("read:  %.3f s  %.0f MB/s  (processor: %.3f s  %.0f MB/s)%s\n", readS.first,

@@ -31,7 +31,7 @@
 
 #include "app/application.h"
 #include "cli.h"
-#include "document/state.h"
+#include "base/workspace.h"
 #include "image_export.h"
 #include "qt_canvas.h"
 #include "view/view.h"
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("drawing: %d figures in %d layers, %.1f MB of pvn text\n", figures,
-                pv::importState().groupCount, pv::drawing().docText.size() / 1e6);
+                app.workspace().import.groupCount, app.workspace().drawing.docText.size() / 1e6);
 
     QImage image(size, QImage::Format_RGB32);
     // One repaint of the view into the image, as the view widget makes it.

@@ -12,15 +12,15 @@
 #include <fstream>
 #include <string>
 
-#include "app/settings.h"
+#include "base/workspace.h"
 #include "document/doc.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "fuzz_ui.h"
 #include "generate/bindata.h"
 #include "generate/binformat.h"
 #include "generate/binlisting.h"
 #include "generate/export.h"
+#include "generate/inputs.h"
 #include "platform/files.h"
 
 namespace {
@@ -39,14 +39,15 @@ const char kDrawing[] =
 constexpr long long kMaxFuzzValues = 1LL << 22;
 
 struct Setup {
+    pv::Workspace ws;
     FuzzUi ui{pv::Answer::Yes};  // every check of the editor runs
-    pv::CDezavaduvuDoc doc;
+    pv::CDezavaduvuDoc doc{ws};
     Setup() {
         char tmpl[] = "/tmp/binformat-fuzz-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
-        pv::settings().appDir = tmpl;
-        pv::settings().chinese = false;
-        pv::makeDirectories(pv::binFormatDir());
+        ws.settings.appDir = tmpl;
+        ws.settings.chinese = false;
+        pv::makeDirectories(pv::binFormatDir(ws));
         if (!pv::readPvn(doc, kDrawing, ui)) std::abort();
     }
 };
@@ -55,28 +56,29 @@ struct Setup {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Setup setup;
+    pv::Workspace& ws = setup.ws;
     const std::string name = "f";
-    pv::settings().binSet = name;
+    ws.settings.binSet = name;
     {
-        std::ofstream out(pv::binFormatPath(name), std::ios::binary | std::ios::trunc);
+        std::ofstream out(pv::binFormatPath(ws, name), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    const std::string problem = pv::binFormatProblem(name);
-    pv::LoadBinFormat(name);
-    pv::BinPreview();
-    pv::checkBinFormat(pv::binFormat().format, setup.ui);
+    const std::string problem = pv::binFormatProblem(ws, name);
+    pv::LoadBinFormat(ws, name);
+    pv::BinPreview(ws);
+    pv::checkBinFormat(ws.binFormat.format, setup.ui);
     if (!problem.empty()) return 0;
 
-    const pv::BinValues& v = pv::binFormat().format;
+    const pv::BinValues& v = ws.binFormat.format;
     const long long h = std::max(0, pv::textInt(v[pv::BinKey::m_FileLen]));
     const long long l = std::max(0, pv::textInt(v[pv::BinKey::m_LineLen]));
     const long long a = pv::textInt(v[pv::BinKey::m_FileArrayLen]);
     if (h + l * std::max(a, 64LL) + 1 > kMaxFuzzValues) return 0;
 
-    pv::listBinInForce(setup.doc, pv::binInputsInForce(), setup.ui);
-    if (pv::buildBinDataInForce(setup.doc, pv::binInputsInForce(), setup.ui)) {
-        const long long n = pv::binFormat().binRecordCount;
+    pv::listBinInForce(setup.doc, pv::binInputsInForce(ws), setup.ui);
+    if (pv::buildBinDataInForce(setup.doc, pv::binInputsInForce(ws), setup.ui)) {
+        const long long n = ws.binFormat.binRecordCount;
         const long long expected =
             v[pv::BinKey::ChangeArray] == "false" ? h + l * n + 1 : h + l * a + 1;
         if (static_cast<long long>(setup.doc.binData.size()) != expected) std::abort();

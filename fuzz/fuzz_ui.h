@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ports.h"
+#include "base/ports.h"
 
 class FuzzUi : public pv::Ui {
 public:

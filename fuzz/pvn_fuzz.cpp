@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
+#include "base/ports.h"
+#include "base/workspace.h"
 #include "document/doc.h"
 #include "document/pvn.h"
-#include "document/state.h"
 #include "fuzz_ui.h"
 #include "generate/basic.h"
-#include "platform/ports.h"
+#include "generate/inputs.h"
 
 namespace {
 
@@ -21,20 +21,19 @@ bool holdsNonFinite(const std::string& text) {
     return text.find("nan") != std::string::npos || text.find("inf") != std::string::npos;
 }
 
-void reset() {
-    pv::settings().reset();
-    pv::settings().chinese = false;
-    pv::drawing().reset();
-    pv::importState().reset();
-}
+// A fresh program state, in English.
+struct State {
+    pv::Workspace ws;
+    State() { ws.settings.chinese = false; }
+};
 
 }  // namespace
 
 // Reads `text` into a fresh document and writes it again: the text the program would save.
 bool reread(const std::string& text, std::string& out) {
-    reset();
+    State st;
     FuzzUi ui(pv::Answer::Ok);
-    pv::CDezavaduvuDoc doc;
+    pv::CDezavaduvuDoc doc(st.ws);
     if (!pv::readPvn(doc, text, ui)) return false;
     if (!pv::writePvn(doc)) std::abort();  // accepted, but not writable
     out = doc.text;
@@ -42,9 +41,9 @@ bool reread(const std::string& text, std::string& out) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    reset();
+    State st;
     FuzzUi ui(pv::Answer::Ok);
-    pv::CDezavaduvuDoc doc;
+    pv::CDezavaduvuDoc doc(st.ws);
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (!pv::readPvn(doc, input, ui)) return 0;
     if (!pv::writePvn(doc)) std::abort();
@@ -52,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The program holds no number out of range: refused whole, or finite throughout. (The
     // motion and insert texts are the user's words; without them only numbers can spell these.)
-    pv::Settings& s = pv::settings();
+    pv::Settings& s = st.ws.settings;
     s.baseText.clear();
     s.speedText.clear();
     s.accelText.clear();
     s.decelText.clear();
-    if (holdsNonFinite(pv::GenerateBasic(doc, pv::basicInputsInForce(), ui))) std::abort();
+    if (holdsNonFinite(pv::GenerateBasic(doc, pv::basicInputsInForce(st.ws), ui))) std::abort();
 
     // What the program saves opens again. Once written, the numbers have two decimals, so a
     // second save is the first one again.

@@ -107,7 +107,7 @@ int runImageExport(const std::vector<std::string>& args, std::ostream& err) {
     // file is read with the default plot unit.
     cli::CliUi ui(err);
     CDezavaduvuApp app(ui);
-    // The size first: an import places the origin by the window it is shown in.
+    // The size first: the first picture is fitted into it.
     app.view().resize(a.width, a.height);
     const bool ok = app.startUp(a.input);
     if (!ok) {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "cli.h"
 #include "support/fakes.h"
 
@@ -31,7 +31,6 @@ Result runCli(std::vector<std::string> args) {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override { test::resetGlobals(); }
     test::TempDir dir;
 };
 

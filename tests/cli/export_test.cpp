@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@ namespace {
 class CliExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetBinState(dir.path());
         setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);  // an empty settings store
+        // The command line keeps its Bin formats in the folder it runs in: the test's own.
+        std::filesystem::current_path(dir.path());
         // A pvn drawing: a jump to a cut path, and a circle.
-        CDezavaduvuDoc doc;
+        Workspace ws;
+        resetBinState(ws, dir.path());
+        CDezavaduvuDoc doc(ws);
         BinDrawing(doc)
             .jump(0, 0, -10, -5)
             .line({{-10, -5}, {10, -5}, {10, 5}})
@@ -30,9 +34,11 @@ protected:
         writePvn(doc);
         input = dir.file("in.pvn");
         writeFile(input, doc.text);
-        resetBinState(dir.path());
     }
-    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+    void TearDown() override {
+        std::filesystem::current_path(cwd);
+        unsetenv("XDG_CONFIG_HOME");
+    }
 
     int run(std::vector<std::string> args) {
         out.str("");
@@ -43,6 +49,7 @@ protected:
         return cli::run(static_cast<int>(argv.size()), argv.data(), out, err);
     }
 
+    const std::filesystem::path cwd = std::filesystem::current_path();
     TempDir dir;
     std::string input;
     std::ostringstream out, err;
@@ -100,7 +107,9 @@ TEST_F(CliExportTest, OptionsReachTheGenerators) {
 TEST_F(CliExportTest, RefusalsExitWithTwoAndLeaveTheOutput) {
     const std::string target = dir.file("keep.bin");
     writeFile(target, "old");
-    saveBinFormatFile("small", fourAxisPreset(), {{BinKey::m_FileArrayLen, "3"}});
+    Workspace ws;
+    resetBinState(ws, dir.path());
+    saveBinFormatFile(ws, "small", fourAxisPreset(ws), {{BinKey::m_FileArrayLen, "3"}});
 
     struct Case {
         std::vector<std::string> args;

@@ -24,9 +24,9 @@ std::vector<double> numbers(const std::string& text) {
 class LinkCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetGlobals();
         ::setenv("XDG_CONFIG_HOME", work.path().c_str(), 1);
-        CDezavaduvuDoc doc;
+        Workspace ws;
+        CDezavaduvuDoc doc(ws);
         DrawingBuilder b(doc);
         b.group();
         b.line({{0, 0}, {10, 5}});
@@ -37,12 +37,11 @@ protected:
         writePvn(doc);
         input = work.file("in.pvn");
         writeFile(input, doc.text);
-        resetGlobals();
-        CDezavaduvuDoc single;
+        Workspace singleWs;
+        CDezavaduvuDoc single(singleWs);
         DrawingBuilder(single).group().line({{0, 0}, {10, 5}});
         writePvn(single);
         writeFile(work.file("line.pvn"), single.text);
-        resetGlobals();
         ASSERT_TRUE(sim.start(state.path()));
     }
     void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }

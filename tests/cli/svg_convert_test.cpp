@@ -15,7 +15,6 @@ namespace {
 const std::string kFixtures = std::string(PLOTVANE_SOURCE_DIR) + "/tests/cad/svg/fixtures/";
 
 std::string convert(const std::string& input, std::string& err) {
-    test::resetGlobals();
     const char* argv[] = {"plotvane-cli", "convert", input.c_str(), "-o", "-", "--kind", "pvn"};
     std::ostringstream out, errs;
     const int status = cli::run(7, argv, out, errs);
@@ -70,7 +69,6 @@ TEST(SvgImport, RegisteredAsADrawingFormat) {
     convert(dir.file("a.svg"), err);
     EXPECT_EQ(err, "Skipped unsupported entities: unpainted 1, text 1\n");
     test::writeFile(dir.file("b.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-    test::resetGlobals();
     const std::string path = dir.file("b.svg"), output = dir.file("b.pvn");
     const char* argv[] = {"plotvane-cli", "convert", path.c_str(), "-o", output.c_str()};
     std::ostringstream out, errs;

@@ -8,7 +8,7 @@
 #include "app/application.h"
 #include "cli.h"
 #include "core/app/app_env.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -41,7 +41,6 @@ struct Result {
 };
 
 Result runCli(std::vector<std::string> args) {
-    test::resetGlobals();
     args.insert(args.begin(), "plotvane-cli");
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
@@ -110,14 +109,14 @@ TEST_F(CliAndWindowOptimise, SameDrawingSameBytes) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string cli = test::readFile(dir.file("cli.pvn"));
 
-        test::resetGlobals();
         test::FakeUi ui;
         CDezavaduvuApp app{ui};
+        const DrawingState& drawing = app.workspace().drawing;
         for (const std::string& in : inputs) ASSERT_TRUE(app.openOrImport(in));
-        const std::string imported = drawing().docText;
+        const std::string imported = drawing.docText;
         ASSERT_TRUE(app.run(kCmdOptimiseOrder));
-        EXPECT_NE(drawing().docText, imported);  // there was something to reorder
-        EXPECT_EQ(cli, drawing().docText);
+        EXPECT_NE(drawing.docText, imported);  // there was something to reorder
+        EXPECT_EQ(cli, drawing.docText);
         EXPECT_TRUE(ui.messages.empty());
     }
 }

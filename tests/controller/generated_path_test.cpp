@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "controller/motion.h"
 #include "core/generate/basic_drawings.h"
 #include "generate/basic.h"
@@ -165,32 +165,26 @@ void PrintTo(const PathCase& c, std::ostream* os) {
     *os << figureCases()[c.figure].name << " side " << c.side << (c.split ? " split" : " native");
 }
 
-class GeneratedPathTest : public ::testing::TestWithParam<PathCase> {
-protected:
-    void SetUp() override {
-        resetGlobals();
-        origin().reset();
-    }
-    void TearDown() override { origin().reset(); }
-};
+class GeneratedPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(GeneratedPathTest, TracedPathStaysOnTheFigure) {
     const PathCase& c = GetParam();
     const FigureCase& fc = figureCases()[c.figure];
     constexpr double p = 0.05;
-    settings().chinese = false;
-    settings().originSide = c.side;
-    settings().segPrecision = p;
-    settings().splitCircle = c.split;
-    settings().splitEllipse = c.split;
-    origin().originOffsetX = 7.5;
-    origin().originOffsetY = -3.25;
+    Workspace ws;
+    ws.settings.chinese = false;
+    ws.settings.originSide = c.side;
+    ws.settings.segPrecision = p;
+    ws.settings.splitCircle = c.split;
+    ws.settings.splitEllipse = c.split;
+    ws.origin.originOffsetX = 7.5;
+    ws.origin.originOffsetY = -3.25;
 
-    CDezavaduvuDoc doc;
+    CDezavaduvuDoc doc(ws);
     DrawingBuilder d(doc);
     const Vect* v = fc.build(d);
-    FakeUi ui;
-    const std::string program = GenerateBasic(doc, pv::basicInputsInForce(), ui);
+    FakeUi ui(ws);
+    const std::string program = GenerateBasic(doc, pv::basicInputsInForce(ws), ui);
     ASSERT_TRUE(ui.messages.empty());
 
     const controller::MotionTrace trace = controller::interpretMotion(program);
@@ -244,12 +238,11 @@ INSTANTIATE_TEST_SUITE_P(AllFigures, GeneratedPathTest, ::testing::ValuesIn(allP
 // A whole drawing in one program: two groups, jumps between figures, every side.
 TEST(GeneratedProgram, JumpsAndGroupsLandWhereTheDrawingSays) {
     for (const char* side : {"0", "1", "2", "3"}) {
-        resetGlobals();
-        origin().reset();
-        settings().originSide = side;
-        origin().originOffsetX = -4;
-        origin().originOffsetY = 2;
-        CDezavaduvuDoc doc;
+        Workspace ws;
+        ws.settings.originSide = side;
+        ws.origin.originOffsetX = -4;
+        ws.origin.originOffsetY = 2;
+        CDezavaduvuDoc doc(ws);
         DrawingBuilder d(doc);
         d.group();
         d.line({{0, 0}, {5, 0}});
@@ -258,9 +251,9 @@ TEST(GeneratedProgram, JumpsAndGroupsLandWhereTheDrawingSays) {
         d.group();
         d.jump({-10, -10});
         d.line({{-10, -10}, {-10, 4}});
-        FakeUi ui;
+        FakeUi ui(ws);
         const auto trace =
-            controller::interpretMotion(GenerateBasic(doc, pv::basicInputsInForce(), ui));
+            controller::interpretMotion(GenerateBasic(doc, pv::basicInputsInForce(ws), ui));
         ASSERT_TRUE(trace.ok());
         const AxisSigns s = axisSigns(side);
         std::vector<Point> absolute;
@@ -277,7 +270,6 @@ TEST(GeneratedProgram, JumpsAndGroupsLandWhereTheDrawingSays) {
         EXPECT_NEAR(s.sx * (last.x + 4), -10, 1e-9);
         EXPECT_NEAR(s.sy * (last.y - 2), 4, 1e-9);
     }
-    origin().reset();
 }
 
 }  // namespace

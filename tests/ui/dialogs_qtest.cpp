@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/dialogs.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/dialogs.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "dialogs.h"
 #include "document/import.h"
 #include "generate/settings_dialog.h"
@@ -28,8 +28,6 @@ using namespace pv::uitest;
 class DialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { settings().reset(); }
-
     void captionsFollowTheLanguage_data() {
         QTest::addColumn<bool>("chinese");
         QTest::newRow("zh") << true;
@@ -37,21 +35,23 @@ private slots:
     }
     void captionsFollowTheLanguage() {
         QFETCH(bool, chinese);
-        uitest::useLanguage(chinese);
+        Speaker sp(chinese);
+        const TextState& texts = sp.ws.texts;
         {
             CAboutDlg m;
-            AboutDialog d(m, nullptr);
-            checkCaptions(d, "ABOUTBOX", {1032, 1033, 1034, 1});
+            AboutDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "ABOUTBOX", {1032, 1033, 1034, 1});
         }
         {
-            CSet m;
-            SettingsDialog d(m, nullptr);
-            checkCaptions(d, "SET", {1032, 1033, 1034, 1035, 1036, 1005, 1008, 1009, 1010, 1, 2});
+            CSet m(sp.ws.settings);
+            SettingsDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "SET",
+                          {1032, 1033, 1034, 1035, 1036, 1005, 1008, 1009, 1010, 1, 2});
         }
         {
-            COrgin m;
-            OriginDialog d(m, nullptr);
-            checkCaptions(d, "ORGIN", {1, 2, 1032});
+            COrgin m(sp.ws.settings.originSide);
+            OriginDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "ORGIN", {1, 2, 1032});
             auto* combo = child<QComboBox>(d, "combo1076");
             QCOMPARE(combo->count(), 4);
             QCOMPARE(combo->itemText(0), QString::fromUtf8(chinese ? "X轴右为正，Y轴上为正"
@@ -60,8 +60,8 @@ private slots:
         }
         {
             CSetUnit m;
-            PlotUnitDialog d(m, nullptr);
-            checkCaptions(d, "SETUNIT", {1032, 1});
+            PlotUnitDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "SETUNIT", {1032, 1});
             QCOMPARE(child<QLineEdit>(d, "edit1030")->text(), QStringLiteral("1016"));
         }
     }
@@ -69,11 +69,12 @@ private slots:
     // The settings dialog opens on the settings, writes every edit back on OK and refuses a
     // precision that is no usable number while staying open.
     void settingsDialogEditsItsModel() {
-        uitest::useLanguage(false);
-        settings().baseText = "0,1";
-        settings().splitEllipse = true;
-        CSet m;
-        SettingsDialog d(m, nullptr);
+        Speaker sp(false);
+        Settings& settings = sp.ws.settings;
+        settings.baseText = "0,1";
+        settings.splitEllipse = true;
+        CSet m(settings);
+        SettingsDialog d(m, sp.ui, nullptr);
         QCOMPARE(child<QLineEdit>(d, "edit1021")->text(), QStringLiteral("0,1"));
         QCOMPARE(child<QPlainTextEdit>(d, "edit1025")->toPlainText(),
                  QStringLiteral("MOVE_OP (0, 1, 3)"));
@@ -100,13 +101,13 @@ private slots:
         QCOMPARE(m.after, std::string("OP(1,ON)\nWAIT 10"));
         QCOMPARE(m.precision, 0.005f);
         // The dialog itself never touches the settings: that is the command's business on OK.
-        QCOMPARE(settings().speedText, std::string());
+        QCOMPARE(settings.speedText, std::string());
     }
 
     void cancelLeavesTheModel() {
-        uitest::useLanguage(true);
-        CSet m;
-        SettingsDialog d(m, nullptr);
+        Speaker sp(true);
+        CSet m(sp.ws.settings);
+        SettingsDialog d(m, sp.ui, nullptr);
         child<QLineEdit>(d, "edit1021")->setText(QStringLiteral("9"));
         QTest::mouseClick(child<QPushButton>(d, "button2"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -114,10 +115,10 @@ private slots:
     }
 
     void originDialogTakesSideAndDisplacement() {
-        uitest::useLanguage(true);
-        settings().originSide = "1";
-        COrgin m;
-        OriginDialog d(m, nullptr);
+        Speaker sp(true);
+        sp.ws.settings.originSide = "1";
+        COrgin m(sp.ws.settings.originSide);
+        OriginDialog d(m, sp.ui, nullptr);
         QCOMPARE(child<QComboBox>(d, "combo1076")->currentIndex(), 1);
         QCOMPARE(child<QLineEdit>(d, "edit1012")->text(), QStringLiteral("0"));
         QStringList warnings;
@@ -135,9 +136,9 @@ private slots:
     }
 
     void plotUnitRefusesUnusableDivisors() {
-        uitest::useLanguage(false);
+        Speaker sp(false);
         CSetUnit m;
-        PlotUnitDialog d(m, nullptr);
+        PlotUnitDialog d(m, sp.ui, nullptr);
         int warned = 0;
         d.warn = [&](const QString&) { ++warned; };
         for (const char* bad : {"0", "-3", "nan", "1016x"}) {
@@ -154,8 +155,8 @@ private slots:
 
     // The Ui port runs each dialog modally: OK and Cancel come back as true and false.
     void uiPortRunsDialogsModally() {
-        uitest::useLanguage(false);
-        QtUi ui(nullptr, nullptr);
+        Speaker sp(false);
+        QtUi& ui = sp.ui;
         CSetUnit m;
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<QDialog*>(uitest::activeModal());
@@ -166,15 +167,15 @@ private slots:
         });
         QVERIFY(ui.runDialog(m));
         QCOMPARE(m.value, 25.4);
-        COrgin o;
+        COrgin o(sp.ws.settings.originSide);
         QTimer::singleShot(0, [] { uitest::activeModal()->close(); });
         QVERIFY(!ui.runDialog(o));
     }
 
     // Message boxes speak the interface language and map closing to the way out.
     void messageBoxButtonsAndAnswers() {
-        uitest::useLanguage(true);
-        QtUi ui(nullptr, nullptr);
+        Speaker sp(true);
+        QtUi& ui = sp.ui;
         QString texts;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(uitest::activeModal());

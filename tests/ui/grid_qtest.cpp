@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "bin_dialogs.h"
 #include "generate/binformat.h"
 #include "grid/bin_grid.h"
@@ -85,11 +85,6 @@ class GridTest : public QObject {
     }
 
 private slots:
-    void init() {
-        settings().reset();
-        uitest::useLanguage(false);
-    }
-
     void lineEditKeySequences() {
         auto g = makeGrid(4, true);
         auto& m = g->model();
@@ -243,10 +238,10 @@ private slots:
     // A new format made from the list, edited through the grid with the keyboard and saved.
     void newFormatEditedInTheDialogs() {
         QTemporaryDir dir;
-        settings().appDir = dir.path().toStdString();
-        binFormat().reset();
-        QtUi ui(nullptr, nullptr);
-        CSetBinDlg list;
+        uitest::Speaker sp(false);
+        sp.ws.settings.appDir = dir.path().toStdString();
+        QtUi& ui = sp.ui;
+        CSetBinDlg list(sp.ws);
         list.fillList();
         const QString folder = dir.path() + QStringLiteral("/BinFormat/");
         const QByteArray orbel = fileBytes(folder + QString::fromUtf8("Orbel格式.ini"));
@@ -309,7 +304,6 @@ private slots:
         });
         list.edit(ui);
         QCOMPARE(fileBytes(folder + QStringLiteral("Mine.ini")), mine);
-        settings().appDir.clear();
     }
 
     void editorCaptionsFollowTheLanguage_data() {
@@ -319,10 +313,10 @@ private slots:
     }
     void editorCaptionsFollowTheLanguage() {
         QFETCH(bool, chinese);
-        uitest::useLanguage(chinese);
-        CBinDlgEdit model(newFormatValues());
-        BinEditDialog d(model, nullptr);
-        QCOMPARE(d.windowTitle(), QString::fromStdString(dialogTitle("BINEDIT")));
+        uitest::Speaker sp(chinese);
+        CBinDlgEdit model(newFormatValues(chinese));
+        BinEditDialog d(model, sp.ui, nullptr);
+        QCOMPARE(d.windowTitle(), QString::fromStdString(dialogTitle(sp.ws.texts, "BINEDIT")));
         for (const char* name : {"radio1062", "radio1063"}) {
             auto* r = d.findChild<QRadioButton*>(QString::fromLatin1(name));
             QVERIFY(!r->text().isEmpty() && r->text() != QStringLiteral("Not found"));

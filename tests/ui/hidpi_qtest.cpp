@@ -96,6 +96,10 @@ private slots:
         CDezavaduvuApp app(ui);
         app.view().resize(kSize.width(), kSize.height());
         QVERIFY(app.startUp(dir.filePath(QStringLiteral("d.pvn")).toStdString()));
+        // Shown once (the fit), then the origin on the drawing's corner: the travel line from the
+        // origin to the first figure stays short (dashes are where the two pictures differ most).
+        renderView(app, kSize);
+        QVERIFY(app.run(kCmdOriginCorner));
         const QImage one = renderView(app, kSize);
 
         QImage two(kSize * 2, QImage::Format_RGB32);

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "link/dialogs.h"
 #include "link_dialogs.h"
 #include "qt_ui.h"
@@ -29,8 +29,6 @@ using namespace pv::uitest;
 class LinkDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { settings().reset(); }
-
     void captionsFollowTheLanguage_data() {
         QTest::addColumn<bool>("chinese");
         QTest::newRow("zh") << true;
@@ -38,19 +36,20 @@ private slots:
     }
     void captionsFollowTheLanguage() {
         QFETCH(bool, chinese);
-        uitest::useLanguage(chinese);
+        Speaker sp(chinese);
+        const TextState& texts = sp.ws.texts;
         const QString lang = chinese ? QStringLiteral("-zh") : QStringLiteral("-en");
         {
             Connect m;
             m.addresses = {"127.0.0.1", "10.0.0.7:5870"};
-            ConnectDialog d(m, nullptr);
-            checkCaptions(d, "CON", {1032, 1, 2});
+            ConnectDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "CON", {1032, 1, 2});
             showAndSave(d, QStringLiteral("link-connect") + lang);
         }
         {
             CSend m;
-            SendDialog d(m, nullptr);
-            checkCaptions(d, "SEND", {1, 2});
+            SendDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "SEND", {1, 2});
             // The kinds' names are not translated.
             QCOMPARE(child<QRadioButton>(d, "radio1040")->text(), QStringLiteral("QBX"));
             QCOMPARE(child<QRadioButton>(d, "radio1081")->text(), QStringLiteral("QRJ"));
@@ -60,21 +59,22 @@ private slots:
         {
             CQrjNameDlg m;
             m.qrjName = "qrjFile1";
-            QrjNameDialog d(m, nullptr);
-            checkCaptions(d, "QRJNAME", {1, 2});
+            QrjNameDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "QRJNAME", {1, 2});
             showAndSave(d, QStringLiteral("link-qrj-name") + lang);
         }
         {
             CChangeNum m;
-            BlockNumberDialog d(m, nullptr);
-            checkCaptions(d, "CHANGE", {1, 2, 1032});
+            BlockNumberDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "CHANGE", {1, 2, 1032});
             showAndSave(d, QStringLiteral("link-block") + lang);
         }
         {
             CSendToTable m;
             m.open(12.5, 3);
-            TableExportDialog d(m, nullptr);
-            checkCaptions(d, "TABLE", {1032, 1033, 1034, 1035, 1036, 1088, 1091, 1092, 1089, 1090});
+            TableExportDialog d(m, sp.ui, nullptr);
+            checkCaptions(texts, d, "TABLE",
+                          {1032, 1033, 1034, 1035, 1036, 1088, 1091, 1092, 1089, 1090});
             // The lists and the buttons speak the interface language.
             auto* motion = child<QComboBox>(d, "combo1082");
             QCOMPARE(motion->itemText(1),
@@ -92,10 +92,10 @@ private slots:
     // The address list is sorted and keeps an address found twice; the edit text is what OK
     // takes, typed or picked.
     void connectTakesTheEditText() {
-        uitest::useLanguage(false);
+        Speaker sp(false);
         Connect m;
         m.addresses = {"127.0.0.1", "192.168.0.20", "127.0.0.1", "10.1.1.1:6000"};
-        ConnectDialog d(m, nullptr);
+        ConnectDialog d(m, sp.ui, nullptr);
         auto* combo = child<QComboBox>(d, "combo1029");
         QVERIFY(combo->isEditable());
         QStringList items;
@@ -105,7 +105,7 @@ private slots:
         combo->setCurrentIndex(3);
         QVERIFY(d.tryAccept());
         QCOMPARE(m.address, std::string("192.168.0.20"));
-        ConnectDialog typed(m, nullptr);
+        ConnectDialog typed(m, sp.ui, nullptr);
         QCOMPARE(child<QComboBox>(typed, "combo1029")->currentText(),
                  QStringLiteral("192.168.0.20"));
         child<QComboBox>(typed, "combo1029")->setEditText(QStringLiteral("127.0.0.1:5999"));
@@ -116,11 +116,11 @@ private slots:
 
     // The radio handlers set exactly one flag and tell the command; OK keeps the choice.
     void sendFollowsTheRadioHandlers() {
-        uitest::useLanguage(true);
+        Speaker sp(true);
         CSend m;
         QList<int> told;
         m.chosen = [&](int id) { told << id; };
-        SendDialog d(m, nullptr);
+        SendDialog d(m, sp.ui, nullptr);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QVERIFY(child<QRadioButton>(d, "radio1040")->isChecked());
@@ -135,14 +135,14 @@ private slots:
 
     // The dialog centres itself on the view's client area.
     void sendCentresOnTheView() {
-        uitest::useLanguage(false);
+        Speaker sp(false);
         QWidget view;
         view.resize(900, 600);
         view.move(40, 30);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         CSend m;
-        SendDialog d(m, &view, &view);
+        SendDialog d(m, sp.ui, &view, &view);
         d.setWindowFlag(Qt::Window);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -155,9 +155,9 @@ private slots:
     // The block number takes digits only; an empty or too large number is refused with the
     // model's message and the dialog stays open.
     void blockNumberRefusesWhatIsNoInteger() {
-        uitest::useLanguage(true);
+        Speaker sp(true);
         CChangeNum m;
-        BlockNumberDialog d(m, nullptr);
+        BlockNumberDialog d(m, sp.ui, nullptr);
         auto* edit = child<QLineEdit>(d, "edit1009");
         QCOMPARE(edit->text(), QStringLiteral("1"));
         edit->clear();
@@ -180,10 +180,11 @@ private slots:
     // The Table dialog's controls follow the model's handlers: the division radios swap the
     // labels and the proposed value, the lead choice the length shown; OK writes every edit.
     void tableDialogFollowsItsHandlers() {
-        uitest::useLanguage(false);
+        Speaker sp(false);
         CSendToTable m;
+        m.chinese = false;  // as the command opens it in English
         m.open(12.5, 3);
-        TableExportDialog d(m, nullptr);
+        TableExportDialog d(m, sp.ui, nullptr);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         auto* split = child<QLineEdit>(d, "edit1009");
@@ -226,11 +227,12 @@ private slots:
     // Through the Ui port each dialog runs modally: OK gives true with the edit taken, Cancel
     // gives false.
     void uiPortRunsTheLinkDialogs() {
-        uitest::useLanguage(false);
+        Speaker sp(false);
         QMainWindow window;
         window.setCentralWidget(new QWidget);
         window.resize(800, 600);
         QtUi ui(&window, nullptr);
+        ui.speakWith(&sp.ws.settings, &sp.ws.texts);
         auto answer = [](const char* edit, const char* text, const char* button) {
             QTimer::singleShot(0, [=] {
                 auto* d = qobject_cast<QDialog*>(uitest::activeModal());

@@ -29,8 +29,8 @@
 
 #include "../controller/sim_process.h"
 #include "app/application.h"
-#include "app/settings.h"
-#include "document/state.h"
+#include "base/settings.h"
+#include "base/drawing_state.h"
 #include "link/link.h"
 #include "link_dialogs.h"
 #include "link_host.h"
@@ -165,9 +165,8 @@ private slots:
             QVERIFY(store.commit());
         }
 
-        settings().reset();
-        linkState().reset();
         MainWindow w;
+        const LinkState& link = w.app().workspace().link;
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -188,7 +187,7 @@ private slots:
             return click(d, "button1");
         });
         QVERIFY(w.runCommand(kCmdConnect));
-        QVERIFY(QTest::qWaitFor([&] { return linkState().linkHandle != 0; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return link.linkHandle != 0; }, 15000));
         QCOMPARE(offered, (QStringList{QStringLiteral("127.0.0.1"), address}));
         QVERIFY(w.link().pollTimerActive());
         QCOMPARE(w.link().pollInterval(), 1000);
@@ -220,7 +219,7 @@ private slots:
             static_cast<QDialog*>(fd)->accept();
             return true;
         });
-        QVERIFY(QTest::qWaitFor([] { return !linkState().busy; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !link.busy; }, 5000));
         QVERIFY(w.runCommand(kCmdDownload));
         QVERIFY(QTest::qWaitFor([&] { return !watch.messages.isEmpty(); }, 20000));
         QCOMPARE(watch.messages, QStringList{QStringLiteral("Successful!")});
@@ -245,7 +244,7 @@ private slots:
             d->findChild<QLineEdit*>(QStringLiteral("edit1046"))->setText(QStringLiteral("20"));
             return click(d, "button1");
         });
-        QVERIFY(QTest::qWaitFor([] { return !linkState().busy; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !link.busy; }, 5000));
         QVERIFY(w.runCommand(kCmdTableExport));
         QVERIFY(QTest::qWaitFor([&] { return !watch.messages.isEmpty(); }, 20000));
         QCOMPARE(watch.messages, QStringList{QStringLiteral("success!")});
@@ -263,7 +262,7 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(watch.messages, QStringList{QStringLiteral("The link is disconnected")});
         QCOMPARE(w.statusPane(1)->text(), QStringLiteral("The link is disconnected"));
-        QCOMPARE(linkState().linkHandle, std::uintptr_t(0));
+        QCOMPARE(link.linkHandle, std::uintptr_t(0));
         QVERIFY(!w.link().pollTimerActive());
         QVERIFY(w.action(kCmdConnect)->isEnabled());
 
@@ -275,7 +274,8 @@ private slots:
                                                            .arg(watch.longestGapMs)
                                                            .arg(watch.longestGapDuring)));
         QVERIFY(watch.answers.empty());
-        drawing().savedText = drawing().docText;  // no save prompt at the end
+        DrawingState& drawing = w.app().workspace().drawing;
+        drawing.savedText = drawing.docText;  // no save prompt at the end
     }
 };
 

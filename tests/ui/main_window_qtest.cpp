@@ -19,10 +19,10 @@
 #include <QtTest>
 
 #include "app/application.h"
-#include "app/runstate.h"
-#include "app/settings.h"
-#include "app/texts.h"
-#include "document/state.h"
+#include "base/runstate.h"
+#include "base/settings.h"
+#include "base/texts.h"
+#include "base/drawing_state.h"
 #include "drawing_view.h"
 #include "job_runner.h"
 #include "main_window.h"
@@ -99,9 +99,11 @@ private:
     QList<QUrl> openedUrls;
     std::unique_ptr<MainWindow> w;
 
+    // The program state of the window under test.
+    Workspace& ws() { return w->app().workspace(); }
+
     void start(bool chinese, const std::string& file = {}) {
         // A stored language decides the start-up language.
-        settings().reset();
         w = std::make_unique<MainWindow>();
         w->resize(900, 600);
         w->show();
@@ -120,11 +122,10 @@ private slots:
     void cleanup() {
         if (w) {
             // Leave without prompts: nothing a test does is to be kept.
-            drawing().savedText = drawing().docText;
+            ws().drawing.savedText = ws().drawing.docText;
             w->close();
             w.reset();
         }
-        runState().reset();
     }
 
     // Every row of the command table with a menu place has its action in that menu, with the
@@ -139,7 +140,7 @@ private slots:
             if (r.menu < 0) continue;
             auto* menu = w->findChild<QMenu*>(QStringLiteral("menu%1").arg(r.menu));
             QVERIFY(menu && menu->actions().contains(a));
-            QCOMPARE(a->text(), qs(r.caption()));
+            QCOMPARE(a->text(), qs(r.caption(ws().texts)));
             // The recent-file entries after the first show only while files are listed.
             if (r.isVisible())
                 QVERIFY2(a->text() != QStringLiteral("Not found"),
@@ -165,12 +166,12 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
         QCOMPARE(v.zoom, 1.0);
         QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
-        QVERIFY(runState().locked);
+        QVERIFY(ws().run.locked);
         QTest::keyClick(w.get(), Qt::Key_F4);
         QCOMPARE(v.zoom, 1.0);  // refused while locked
         QCOMPARE(w->statusPane(0)->text(), QString::fromUtf8("图像已锁定，不能进行此操作！"));
         QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
-        QVERIFY(!runState().locked);
+        QVERIFY(!ws().run.locked);
         QTest::keyClick(w.get(), Qt::Key_D, Qt::AltModifier);
         QVERIFY(!v.showAll);
         QVERIFY(w->action(kCmdNextLayer)->isEnabled());
@@ -181,13 +182,13 @@ private slots:
         w->runCommand(kCmdLock);
         w->drawingView()->setFocus();
         QTest::keyClick(w->drawingView(), Qt::Key_Escape);
-        QVERIFY(!runState().locked);
+        QVERIFY(!ws().run.locked);
     }
 
     void statusPanesAndLanguageSwitch() {
         start(true);
         QCOMPARE(w->statusPane(0)->text(), QString::fromUtf8("就绪"));
-        QCOMPARE(w->statusPane(1)->text(), qs(lookupText("IDD_CON_601")));
+        QCOMPARE(w->statusPane(1)->text(), qs(lookupText(ws().texts, "IDD_CON_601")));
         QCOMPARE(w->windowTitle(), QString::fromUtf8("无标题 - Plotvane"));
         QVERIFY(w->action(kCmdChinese)->isChecked());
         QTest::mouseMove(w->drawingView(), QPoint(10, 20));
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(w->action(kCmdImport)->text(), QStringLiteral("&Import..."));
         QVERIFY(w->action(kCmdEnglish)->isChecked());
         QVERIFY(!w->action(kCmdChinese)->isChecked());
-        QCOMPARE(w->action(kCmdImport)->statusTip(), qs(commandPrompt(kCmdImport)));
+        QCOMPARE(w->action(kCmdImport)->statusTip(), qs(commandPrompt(ws().texts, kCmdImport)));
 
         // A tool tip is asked for when it shows, in the language in force.
         auto* button =
@@ -228,16 +229,17 @@ private slots:
         start(false);
         dropFile(*w, fixture("sample.dxf"));
         QVERIFY(settled(*w));
-        QVERIFY(importState().groupCount > 0);
-        QCOMPARE(drawing().sourceKind, std::string("dxf"));
-        QVERIFY(drawing().modified());
-        drawing().savedText = drawing().docText;
+        DrawingState& drawing = ws().drawing;
+        QVERIFY(ws().import.groupCount > 0);
+        QCOMPARE(drawing.sourceKind, std::string("dxf"));
+        QVERIFY(drawing.modified());
+        drawing.savedText = drawing.docText;
 
         QTemporaryDir dir;
         const QString copy = dir.filePath(QStringLiteral("drop.pvn"));
         QVERIFY(QFile::copy(fixture("sample.pvn"), copy));
         dropFile(*w, copy);
-        QCOMPARE(drawing().sourceKind, std::string("pvn"));
+        QCOMPARE(drawing.sourceKind, std::string("pvn"));
         QCOMPARE(w->windowTitle(), QStringLiteral("drop.pvn - Plotvane"));
         QVERIFY(w->action(kCmdRecentFirst)->text().contains(QStringLiteral("drop.pvn")));
 
@@ -288,7 +290,7 @@ private slots:
             disconnect(c);
             if (closeEarly) {
                 // Gone while the worker may still draw: it waits for it.
-                drawing().savedText = drawing().docText;
+                ws().drawing.savedText = ws().drawing.docText;
                 w.reset();
                 continue;
             }
@@ -307,14 +309,15 @@ private slots:
     // Closing a modified drawing asks first; Cancel keeps the window and the drawing.
     void closeAsksToSave() {
         start(true, fixture("sample.dxf").toStdString());
-        QVERIFY(drawing().modified());
-        const std::string text = drawing().docText;
+        const DrawingState& drawing = ws().drawing;
+        QVERIFY(drawing.modified());
+        const std::string text = drawing.docText;
         QString asked;
         answerNextBox(QMessageBox::Cancel, &asked);
         QVERIFY(!w->close());
         QCOMPARE(asked, QString::fromUtf8("是否保存？"));
         QVERIFY(w->isVisible());
-        QCOMPARE(drawing().docText, text);
+        QCOMPARE(drawing.docText, text);
         answerNextBox(QMessageBox::No);
         QVERIFY(w->close());
     }

@@ -17,11 +17,11 @@
 #include <optional>
 
 #include "app/application.h"
-#include "app/runstate.h"
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/runstate.h"
+#include "base/settings.h"
+#include "base/texts.h"
 #include "document/order_dialog.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "drawing_view.h"
 #include "main_window.h"
 #include "order_dialog.h"
@@ -51,10 +51,6 @@ private:
     // A window showing the sample drawing (a DXF: its layers can be ordered).
     MainWindow& openSample(bool chinese) {
         // Each window starts from a program that has not imported anything yet.
-        settings().reset();
-        drawing().reset();
-        importState().reset();
-        runState().reset();
         window = std::make_unique<MainWindow>();
         window->resize(1000, 700);
         window->show();
@@ -66,7 +62,8 @@ private:
         return *window;
     }
     void closeWindow() {
-        drawing().savedText = drawing().docText;
+        DrawingState& drawing = window->app().workspace().drawing;
+        drawing.savedText = drawing.docText;
         window->close();
         window.reset();
     }
@@ -78,7 +75,8 @@ private slots:
 
     void orderDialogActsOnItsModel() {
         MainWindow& w = openSample(false);
-        const std::string before = drawing().docText;
+        const DrawingState& drawing = w.app().workspace().drawing;
+        const std::string before = drawing.docText;
         QStringList shownBefore;
         const bool seen = whileModal<OrderDialog>(
             [&] { w.runCommand(kCmdPathOrder); },
@@ -109,7 +107,7 @@ private slots:
             });
         QVERIFY(seen);
         QVERIFY(!w.app().view().orderHighlight().has_value());
-        QVERIFY(drawing().docText != before);
+        QVERIFY(drawing.docText != before);
     }
 
     void outputWindows() {
@@ -155,8 +153,9 @@ private slots:
         // Refresh regenerates, with the run time at the speed now set; closing hides; the
         // language reaches them at once.
         const int revision = w.app().outputWindows().window(OutputKind::Basic).textRevision;
-        settings().speedText = "100";
-        settings().accelText = settings().decelText = "1000";
+        Settings& settings = w.app().workspace().settings;
+        settings.speedText = "100";
+        settings.accelText = settings.decelText = "1000";
         basic->refreshButton()->click();
         QCOMPARE(w.app().outputWindows().window(OutputKind::Basic).textRevision, revision + 1);
         const std::optional<double> seconds =
@@ -170,7 +169,8 @@ private slots:
         w.runCommand(kCmdChinese);
         QCOMPARE(basic->windowTitle(),
                  QStringLiteral("Basic代码 \u2014 加工时间 %1 秒").arg(number));
-        QCOMPARE(bin->windowTitle(), QString::fromStdString(lookupText("IDD_BIN_DIALOG_TITLE")));
+        QCOMPARE(bin->windowTitle(), QString::fromStdString(lookupText(
+                                         w.app().workspace().texts, "IDD_BIN_DIALOG_TITLE")));
         QCOMPARE(bin->linesLabel()->text(), QStringLiteral("行数："));
         QCOMPARE(pic->windowTitle(), QStringLiteral("图形数据"));
         QVERIFY(bin->close());
@@ -217,8 +217,9 @@ private slots:
                                         d.reject();
                                     });
         QVERIFY(seen);
-        settings().speedText = "100";
-        settings().accelText = settings().decelText = "1000";
+        Settings& settings = w.app().workspace().settings;
+        settings.speedText = "100";
+        settings.accelText = settings.decelText = "1000";
         w.runCommand(kCmdBasicWindow);
         w.runCommand(kCmdBinWindow);
         w.runCommand(kCmdPicWindow);

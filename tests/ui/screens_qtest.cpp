@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/dialogs.h"
-#include "app/settings.h"
+#include "base/dialogs.h"
+#include "base/settings.h"
 #include "dialogs.h"
 #include "document/import.h"
-#include "document/state.h"
+#include "base/drawing_state.h"
 #include "generate/settings_dialog.h"
 #include "main_window.h"
 #include "ui_env.h"
@@ -81,29 +81,29 @@ private slots:
     }
     void dialogs() {
         QFETCH(bool, chinese);
-        uitest::useLanguage(chinese);
+        uitest::Speaker sp(chinese);
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
         {
-            CSet m;
-            SettingsDialog d(m, nullptr);
+            CSet m(sp.ws.settings);
+            SettingsDialog d(m, sp.ui, nullptr);
             checkTexts(d);
             uitest::saveScreenshot(d, QStringLiteral("settings-") + lang);
         }
         {
-            COrgin m;
-            OriginDialog d(m, nullptr);
+            COrgin m(sp.ws.settings.originSide);
+            OriginDialog d(m, sp.ui, nullptr);
             checkTexts(d);
             uitest::saveScreenshot(d, QStringLiteral("origin-") + lang);
         }
         {
             CSetUnit m;
-            PlotUnitDialog d(m, nullptr);
+            PlotUnitDialog d(m, sp.ui, nullptr);
             checkTexts(d);
             uitest::saveScreenshot(d, QStringLiteral("plot-unit-") + lang);
         }
         {
             CAboutDlg m;
-            AboutDialog d(m, nullptr);
+            AboutDialog d(m, sp.ui, nullptr);
             checkTexts(d);
             uitest::saveScreenshot(d, QStringLiteral("about-") + lang);
         }
@@ -112,7 +112,6 @@ private slots:
     void mainWindow_data() { dialogs_data(); }
     void mainWindow() {
         QFETCH(bool, chinese);
-        settings().reset();
         MainWindow w;
         w.resize(1000, 680);
         w.show();
@@ -131,7 +130,8 @@ private slots:
             QVERIFY(glyphsPresent(*w.statusPane(i), w.statusPane(i)->text()));
         uitest::saveScreenshot(w, QStringLiteral("main-window-") +
                                       (chinese ? QStringLiteral("zh") : QStringLiteral("en")));
-        drawing().savedText = drawing().docText;
+        DrawingState& drawing = w.app().workspace().drawing;
+        drawing.savedText = drawing.docText;
         w.close();
     }
 };

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/runstate.h"
+#include "base/runstate.h"
 #include "drawing_view.h"
 #include "main_window.h"
 #include "ui_env.h"
@@ -66,7 +66,6 @@ private slots:
         QFETCH(bool, chinese);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("no X server of our own (Xvfb is missing)");
-        uitest::useLanguage(chinese);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("circle.pvn"));
         {
@@ -115,7 +114,9 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(w.runCommand(kCmdSimulate));  // returns when the run has ended
+        // The command starts the run; the window's timer moves it on to its end.
+        QVERIFY(w.runCommand(kCmdSimulate));
+        QVERIFY(QTest::qWaitFor([&] { return !w.app().simulationInProgress(); }, 10000));
         const qint64 ms = clock.elapsed();
         QVERIFY2(ms < 3000, qPrintable(QStringLiteral("the run took %1 ms").arg(ms)));
         QVERIFY(ms >= 1300);  // the pauses were waited for
@@ -133,7 +134,8 @@ private slots:
                               : QStringLiteral("The operation can not be carried out in the "
                                                "simulation process, and the ESC key can exit..."));
         QVERIFY(!w.app().simulationInProgress());
-        QVERIFY(!runState().simulating && !runState().locked);
+        const RunState& run = w.app().workspace().run;
+        QVERIFY(!run.simulating && !run.locked);
         QCOMPARE(w.statusPane(0)->text(),
                  chinese ? QString::fromUtf8("就绪") : QStringLiteral("Ready"));
         // The trace stays until the next repaint; the frame may be resized again.
@@ -144,11 +146,10 @@ private slots:
         QTRY_VERIFY(w.app().view().overlay().empty());
     }
 
-    // A close during the run asks as usual and ends the window once the run has returned.
-    void closeDuringTheRunEndsTheWindowAfterwards() {
+    // A close during the run asks as usual, then ends the run and the window at once.
+    void closeDuringTheRunEndsItAndTheWindow() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("no X server of our own (Xvfb is missing)");
-        uitest::useLanguage(false);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("circle.pvn"));
         {
@@ -162,18 +163,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.startUp({});
         QVERIFY(w.openOrImport(file));
-        bool visibleAfterClose = false;
+        bool closed = false, inProgressAtClose = false, visibleAfterClose = true,
+             inProgressAfterClose = true;
         QTimer::singleShot(120, &w, [&] {
+            inProgressAtClose = w.app().simulationInProgress();
             w.close();
             visibleAfterClose = w.isVisible();
+            inProgressAfterClose = w.app().simulationInProgress();
+            closed = true;
         });
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(w.runCommand(kCmdSimulate));
-        QVERIFY(visibleAfterClose);  // the run was still on the stack
-        QVERIFY(runState().exiting);
-        QTRY_VERIFY(!w.isVisible());
-        runState().reset();
+        QVERIFY(QTest::qWaitFor([&] { return closed; }, 5000));
+        QVERIFY(inProgressAtClose);  // the close came during the run
+        QVERIFY(!visibleAfterClose);
+        QVERIFY(!inProgressAfterClose);
+        QVERIFY(w.app().workspace().run.exiting);
     }
 };
 

@@ -16,19 +16,35 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/settings.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/texts.h"
+#include "base/workspace.h"
+#include "qt_ui.h"
 
 namespace pv::uitest {
 
-// Chooses the language of `chinese` from the source tree's language files, with no language file
-// in the working directory to take precedence.
-inline void useLanguage(bool chinese) {
-    settings().appDir.clear();
-    textState().langDir = PLOTVANE_SOURCE_DIR "/lang";
-    settings().chinese = chinese;
-    chooseLanguageFile(chinese ? 0 : 1);
+// Chooses the language of `chinese` for the program state `ws` from the source tree's language
+// files, with no language file in the working directory to take precedence.
+inline void useLanguage(Workspace& ws, bool chinese) {
+    ws.settings.appDir.clear();
+    ws.texts.langDir = PLOTVANE_SOURCE_DIR "/lang";
+    ws.settings.chinese = chinese;
+    chooseLanguageFile(ws.texts, ws.settings.appDir, chinese ? 0 : 1);
 }
+
+// A program state of the test's own and a Qt Ui without a window that speaks its language: what
+// a dialog shown on its own is handed.
+struct Speaker {
+    explicit Speaker(bool chinese) {
+        useLanguage(ws, chinese);
+        ui.speakWith(&ws.settings, &ws.texts);
+    }
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+
+    Workspace ws;
+    ui::QtUi ui{nullptr, nullptr};
+};
 
 // The top-level modal widget Qt shows now (a message box or a dialog), or null.
 inline QWidget* activeModal() {
@@ -52,16 +68,18 @@ inline QString textOf(QWidget* w) {
 }
 
 // The dialog's title and every listed control ("label1063", "button1", "radio1089",
-// "group1070") show their texts from the language file, and none is missing. The About box
-// keeps its texts under keys of its own.
-inline void checkCaptions(QWidget& dialog, const char* family,
+// "group1070") show their texts from the language file `texts`, and none is missing. The About
+// box keeps its texts under keys of its own.
+inline void checkCaptions(const TextState& texts, QWidget& dialog, const char* family,
                           std::initializer_list<int> controls) {
     const bool about = std::string(family) == "ABOUTBOX";
-    const std::string title = about ? lookupText("IDD_ABOUTBOX_TITLE") : dialogTitle(family);
+    const std::string title =
+        about ? lookupText(texts, "IDD_ABOUTBOX_TITLE") : dialogTitle(texts, family);
     QVERIFY2(title != "Not found", family);
     QCOMPARE(dialog.windowTitle(), QString::fromStdString(title));
     for (int c : controls) {
-        const std::string want = about ? lookupText("IDD_ABOUTBOX_%d", c) : dialogText(family, c);
+        const std::string want = about ? lookupText(texts, "IDD_ABOUTBOX_%d", c)
+                                       : dialogText(texts, family, c);
         QVERIFY2(want != "Not found", qPrintable(QStringLiteral("%1 %2").arg(family).arg(c)));
         QWidget* w = nullptr;
         for (const char* kind : {"label", "button", "radio", "group"}) {
