@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "app/application.h"
 #include "app/runstate.h"
 #include "core/app/app_env.h"
@@ -14,6 +12,7 @@
 #include "document/import_job.h"
 #include "document/state.h"
 #include "generate/export.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 namespace {
@@ -34,7 +33,7 @@ public:
         jobs.clear();
     }
     std::vector<std::shared_ptr<Job>> jobs;
-    std::vector<std::thread> threads;
+    std::vector<tasks::Thread> threads;
 };
 
 class Jobs : public test::AppEnvTest {};
