@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "controller/link.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
         std::vector<float> big(4000000, 1.0f);
         std::atomic<int> rc{0};
         Clock::time_point signalled;
-        std::thread t([&] { rc = Tarn_FlashWritef(g, 2, int(big.size()), big.data()); });
+        pv::tasks::Thread t([&] { rc = Tarn_FlashWritef(g, 2, int(big.size()), big.data()); });
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         signalled = Clock::now();
         s2.signal(sig);

@@ -18,9 +18,14 @@ if(PLOTVANE_FUZZ)
   target_link_options(plotvane_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Adds a library built from every source below `dir` (new files are picked up on the next build).
+# Adds a library built from every source below `dir` (new files are picked up on the next build),
+# less the folders below `dir` named after EXCLUDE (libraries of their own).
 function(plotvane_library name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  foreach(sub IN LISTS arg_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}")
+  endforeach()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC plotvane_flags)
 endfunction()

@@ -1,11 +1,9 @@
 #include "drawing_view.h"
 
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QtConcurrent>
 #include <cmath>
 #include <utility>
 
@@ -61,7 +59,6 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
     // The view paints every pixel of the client area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 16);
-    renderPool_.setMaxThreadCount(1);
 }
 
 DrawingView::~DrawingView() {
@@ -79,7 +76,7 @@ void DrawingView::setView(CDezavaduvuView* view) {
 }
 
 void DrawingView::invalidatePicture() {
-    if (render_) renderAgain_ = true;
+    if (rendering_) renderAgain_ = true;
     pictureStale_ = true;
     composedValid_ = false;
     if (view_ && !frozen_) view_->clearOverlay();
@@ -88,7 +85,7 @@ void DrawingView::invalidatePicture() {
 
 void DrawingView::setFrozen(bool frozen) {
     // A worker is drawing from the view: the widget thaws when its picture is delivered.
-    if (frozen == frozen_ || render_) return;
+    if (frozen == frozen_ || rendering_) return;
     if (frozen && view_) {
         // What the widget shows now; drawn anew only when it holds no picture of this size (a
         // large drawing would otherwise cost a whole repaint just to stand still).
@@ -125,10 +122,10 @@ void DrawingView::renderPicture(qreal dpr) {
 //   frozen (paints its held picture, and hands no input or size to the view), and the caller
 //   holds the program busy, so every command, an open, an import and a close are refused. The
 //   view is resized and its overlay cleared here, before the worker starts.
-// - Delivery comes back on the user-interface thread through the watcher, after the worker has
-//   finished; the destructor waits for the worker, so the view it paints outlives it.
+// - Delivery comes back on the user-interface thread through its event loop, after the worker
+//   has finished; the destructor waits for the worker, so the view it paints outlives it.
 void DrawingView::renderInBackground(std::function<void()> shown) {
-    if (render_) {
+    if (rendering_) {
         // One worker at a time: this picture is drawn again once the one under way is shown.
         renderAgain_ = true;
         shown_.push_back(std::move(shown));
@@ -148,18 +145,21 @@ void DrawingView::renderInBackground(std::function<void()> shown) {
     const QSize size = this->size();
     const qreal dpr = devicePixelRatioF();
     CDezavaduvuView* view = view_;
-    render_ = new QFutureWatcher<QImage>(this);
+    rendering_ = true;
     shown_.push_back(std::move(shown));
-    connect(render_, &QFutureWatcher<QImage>::finished, this, [this, size, dpr] {
-        QImage image = render_->result();
-        render_->deleteLater();
-        render_ = nullptr;
+    auto deliver = [this, size, dpr] {
+        renderThread_.join();
+        rendering_ = false;
+        QImage image = std::move(rendered_);
+        rendered_ = QImage();
         view_->keepStatus = keepStatusBefore_;
         frozen_ = false;
         snapshot_ = QImage();
         picture_ = std::move(image);
         composedValid_ = false;
-        pictureStale_ = renderAgain_;
+        // A picture the worker could not draw (out of memory) is drawn again at the next paint.
+        pictureStale_ = renderAgain_ || renderFailed_;
+        renderFailed_ = false;
         if (this->size() != size || devicePixelRatioF() != dpr) {
             // Resized meanwhile: the view learns its new size and draws again.
             view_->resize(width(), height());
@@ -170,13 +170,23 @@ void DrawingView::renderInBackground(std::function<void()> shown) {
         calls.swap(shown_);
         for (auto& call : calls)
             if (call) call();
-    });
-    render_->setFuture(QtConcurrent::run(
-        &renderPool_, [view, size, dpr] { return drawPicture(*view, size, dpr); }));
+    };
+    // Drawn on a thread of its own, handed back through this thread's event loop; with no thread
+    // to be had, drawn here and handed back the same way.
+    auto draw = [this, view, size, dpr, deliver] {
+        try {
+            rendered_ = drawPicture(*view, size, dpr);
+        } catch (...) {
+            rendered_ = QImage();
+            renderFailed_ = true;
+        }
+        QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection);
+    };
+    if (!renderThread_.start(draw)) draw();
 }
 
 void DrawingView::waitForRender() {
-    if (render_) render_->waitForFinished();
+    renderThread_.join();
 }
 
 void DrawingView::composeOverlay() {

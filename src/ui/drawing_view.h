@@ -11,13 +11,11 @@
 #pragma once
 
 #include <QImage>
-#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
-template <typename T>
-class QFutureWatcher;
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 class CDezavaduvuView;
@@ -42,7 +40,7 @@ public:
     // then shows it, unfreezes and calls `shown` on the user-interface thread. The caller keeps
     // the user-interface thread off the view and the drawing model until then: see the .cpp.
     void renderInBackground(std::function<void()> shown);
-    bool rendering() const { return render_ != nullptr; }
+    bool rendering() const { return rendering_; }
     // Waits until a picture being drawn on a worker is done (before the view goes away).
     void waitForRender();
 
@@ -62,9 +60,12 @@ private:
 
     CDezavaduvuView* view_ = nullptr;
     bool frozen_ = false;
-    QThreadPool renderPool_;  // one thread, apart from the pool the jobs and the canvas use
-    QFutureWatcher<QImage>* render_ = nullptr;
-    bool renderAgain_ = false;  // the picture was invalidated while a worker drew it
+    // A picture being drawn on a worker: `rendering_` until it is shown.
+    tasks::Thread renderThread_;
+    bool rendering_ = false;
+    QImage rendered_;            // the worker's picture, read once it is joined
+    bool renderFailed_ = false;  // the worker could not draw it (read once it is joined)
+    bool renderAgain_ = false;   // the picture was invalidated while a worker drew it
     std::vector<std::function<void()>> shown_;  // to call once the worker's picture shows
     bool keepStatusBefore_ = false;
     QImage snapshot_;

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <list>
 #include <memory>
 
 #include "base/jobs.h"
+#include "platform/tasks/tasks.h"
 
 class QWidget;
 
@@ -22,6 +24,8 @@ class QtJobRunner : public QObject, public JobRunner {
     Q_OBJECT
 public:
     QtJobRunner(Ui& ui, QWidget* window) : ui_(ui), window_(window) {}
+    // Cancels the running jobs and waits for their threads.
+    ~QtJobRunner() override;
     void start(std::shared_ptr<Job> job) override;
     bool running() const { return running_ > 0; }
     // Asks the running jobs to stop; their results are dropped.
@@ -42,6 +46,7 @@ private:
     QPointer<QWidget> window_;
     int running_ = 0;
     std::vector<std::weak_ptr<Job>> jobs_;
+    std::list<tasks::Thread> threads_;  // one a running job, waited for once its end is handled
 };
 
 }  // namespace pv::ui

@@ -6,15 +6,13 @@
 #include <algorithm>
 
 #include "base/settings.h"
+#include "controller/errors.h"
 #include "base/ports.h"
 
 namespace pv::ui {
 
 QtLinkHost::QtLinkHost(Ui& ui, LinkState& link, QWidget* window)
     : ui_(ui), link_(link), window_(window) {
-    // One call at a time: the library takes one request per link, and the program has one link.
-    pool_.setMaxThreadCount(1);
-    pool_.setExpiryTimeout(-1);
     pollTimer_.setTimerType(Qt::CoarseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, [this] {
         if (poll) poll();
@@ -29,7 +27,7 @@ QtLinkHost::~QtLinkHost() {
     // Closing the link wakes a transfer or a poll at once; an open or a search ends within its
     // own time-out.
     closeLinkAtExit(link_);
-    pool_.waitForDone();
+    worker_.join();
     if (busyShown_) QApplication::restoreOverrideCursor();
     delete progress_;
 }
@@ -43,8 +41,15 @@ void QtLinkHost::run(LinkActivity what, std::function<int()> work, std::function
     // A poll is announced only when it is slow to answer; everything else at once.
     if (what != LinkActivity::Poll) showBusy();
     watch_.start();
-    pool_.start([this, work = std::move(work), done = std::move(done)]() mutable {
-        const int r = work();
+    // One call at a time (the library takes one request per link, and the program has one link),
+    // each on a thread of its own; the result is handed back through this thread's event loop.
+    // A call that throws (out of memory) ends as a failed exchange.
+    auto call = [this, work = std::move(work), done = std::move(done)]() mutable {
+        int r = controller::kIoError;
+        try {
+            r = work();
+        } catch (...) {
+        }
         QMetaObject::invokeMethod(
             this,
             [this, r, done = std::move(done)] {
@@ -60,7 +65,9 @@ void QtLinkHost::run(LinkActivity what, std::function<int()> work, std::function
                 emit finished();
             },
             Qt::QueuedConnection);
-    });
+    };
+    // With no thread to be had the call runs here, and its result comes back the same way.
+    if (!worker_.start(call)) call();
 }
 
 QProgressDialog* QtLinkHost::progressDialog() const {

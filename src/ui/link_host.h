@@ -8,13 +8,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
 #include "link/link.h"
+#include "platform/tasks/tasks.h"
 
 class QProgressDialog;
 class QWidget;
@@ -68,7 +68,7 @@ private:
     Ui& ui_;
     LinkState& link_;
     QPointer<QWidget> window_;
-    QThreadPool pool_;
+    tasks::Thread worker_;  // the call under way, or the last one
     QTimer pollTimer_;
     QTimer watch_;  // while a call runs: busy display, progress
     LinkActivity what_ = LinkActivity::Poll;

@@ -11,8 +11,6 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace pv::ui {
 
@@ -363,16 +361,13 @@ void QtCanvas::publish() {
     if (!open_ || open_->words.empty()) return;
     const int asked = bandCount.load(std::memory_order_relaxed);
     if (!drawer_.joinable() && !blocks_.empty() && asked != 1 &&
-        (asked > 1 || std::thread::hardware_concurrency() > 1)) {
+        (asked > 1 || tasks::processors() > 1)) {
         // Drawing starts on a thread of its own, on the whole image, while the view goes on:
-        // what it has not reached when the work ends is then drawn in bands.
+        // what it has not reached when the work ends is then drawn in bands. With no thread to
+        // be had, everything is drawn at the end.
         taken_ = 0;
         finishing_ = false;
-        try {
-            drawer_ = std::thread([this, start = blocks_.front()->startPen] { drawAhead(start); });
-        } catch (const std::system_error&) {
-            // No thread to be had: everything is drawn at the end.
-        }
+        drawer_.start([this, start = blocks_.front()->startPen] { drawAhead(start); });
     }
     std::lock_guard<std::mutex> lock(mutex_);
     blocks_.push_back(std::move(open_));
@@ -416,7 +411,7 @@ void QtCanvas::drawHeld() {
         int bands = bandCount.load(std::memory_order_relaxed);
         if (bands <= 0) {
             const auto processors =
-                static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+                static_cast<std::size_t>(std::clamp(tasks::processors(), 1u, 8u));
             bands = static_cast<int>(std::min(words / (4 * kBlockWords) + 1, processors));
         }
         bands = std::clamp(bands, 1, std::max(1, box.height()));
@@ -433,16 +428,9 @@ void QtCanvas::drawHeld() {
                                                             (i + 1) / bands);
             parts.emplace_back(box.left(), top, box.width(), bottom - top);
         }
-        std::vector<std::thread> workers;
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            try {
-                workers.emplace_back([&drawBand, r = parts[i]] { drawBand(r); });
-            } catch (const std::system_error&) {
-                drawBand(parts[i]);  // no thread to be had: drawn here
-            }
-        }
-        drawBand(parts[0]);
-        for (std::thread& w : workers) w.join();
+        // A band a thread, this one's among them; bands no thread can be had for are drawn here.
+        tasks::parallelFor(parts.size(), static_cast<unsigned>(parts.size()),
+                           [&](std::size_t i) { drawBand(parts[i]); });
     }
     blocks_.clear();
 }

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/ports.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv::ui {
 
@@ -98,7 +98,7 @@ private:
     std::vector<std::unique_ptr<Block>> blocks_;  // full, in order; guarded by mutex_
     std::size_t taken_ = 0;   // blocks the drawing thread has drawn (guarded by mutex_)
     bool finishing_ = false;  // the drawing thread is to stop (guarded by mutex_)
-    std::thread drawer_;
+    tasks::Thread drawer_;
     std::mutex mutex_;
     std::condition_variable blocksReady_;
 };

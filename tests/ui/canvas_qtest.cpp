@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "platform/tasks/tasks.h"
 #include "qt_canvas.h"
 #include "ui_env.h"
 
@@ -81,7 +83,16 @@ private slots:
         QFETCH(bool, clip);
         QFETCH(QPoint, origin);
         const QImage one = draw(1, clip, origin);
-        for (int bands : {2, 3, 7}) {
+        // Also when the system gives fewer threads than there are bands (none at all: the
+        // drawing thread and every band on this one).
+        struct Run {
+            int bands;
+            int threadsToBeHad;  // negative: as many as asked for
+        } runs[] = {{2, -1}, {3, -1}, {7, -1}, {7, 2}, {3, 0}};
+        for (const Run& run : runs) {
+            const int bands = run.bands;
+            std::optional<tasks::ThreadLimit> limit;
+            if (run.threadsToBeHad >= 0) limit.emplace(run.threadsToBeHad);
             const QImage many = draw(bands, clip, origin);
             int differing = 0;
             for (int y = 0; y < kSize.height(); ++y)
@@ -91,9 +102,11 @@ private slots:
                                 many.pixel(x, y));
                     differing += one.pixel(x, y) != many.pixel(x, y);
                 }
-            QVERIFY2(
-                differing == 0,
-                qPrintable(QStringLiteral("%1 bands: %2 pixels differ").arg(bands).arg(differing)));
+            QVERIFY2(differing == 0,
+                     qPrintable(QStringLiteral("%1 bands, %2 threads: %3 pixels differ")
+                                    .arg(bands)
+                                    .arg(run.threadsToBeHad)
+                                    .arg(differing)));
         }
     }
 

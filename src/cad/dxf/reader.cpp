@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "items.h"
 #include "spline.h"
 #include "tags.h"
+#include "tasks.h"
 #include "text.h"
 
 namespace cad {
@@ -958,26 +958,17 @@ bool Reader::readInTwo(std::size_t mid, const ReadOptions& options) {
     tail.sawSection_ = true;
     tail.tail_ = true;
     bool tailRead = false;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
+    // The helper is waited for however this thread leaves (running out of memory included).
+    pv::tasks::Thread helper;
+    if (!helper.start([&] {
             try {
                 tail.readTags();
                 tailRead = true;
             } catch (const std::bad_alloc&) {
                 // Read again in one pass, where running out of memory is met as usual.
             }
-        });
-    } catch (const std::system_error&) {
+        }))
         return false;
-    }
-    // The helper is waited for however this thread leaves (running out of memory included).
-    struct Join {
-        std::thread& t;
-        ~Join() {
-            if (t.joinable()) t.join();
-        }
-    } join{helper};
     tags_.stopAt(mid);
     readTags();
     helper.join();

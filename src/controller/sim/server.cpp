@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <list>
 #include <ostream>
 #include <thread>
@@ -18,16 +19,27 @@
 #include "../link/channel.h"
 #include "controller/errors.h"
 #include "controller/sim.h"
+#include "tasks.h"
 
 namespace controller::sim {
 
 namespace {
 
 struct LinkThread {
-    std::thread thread;
+    pv::tasks::Thread thread;
     int fd = -1;
     std::atomic<bool> done{false};
 };
+
+// Waits for a link's thread; a link that ended on an error (out of memory, a state file that
+// could not be written) is reported and the server goes on.
+void endLink(LinkThread& l, std::ostream& err) {
+    try {
+        l.thread.join();
+    } catch (const std::exception& e) {
+        err << "ctrlsim: a link ended on an error: " << e.what() << '\n';
+    }
+}
 
 // Writes all of `bytes`, waiting while the peer's buffers are full; false when the link ends.
 bool writeAll(int fd, bool socket, const std::string& bytes, const std::atomic<bool>& stop) {
@@ -250,6 +262,12 @@ int runServer(const Options& o, std::atomic<bool>& stop, std::ostream& out, std:
     }
     int master = -1, slave = -1;
     std::list<LinkThread> links;
+    // However this function is left, the links are told to stop before their threads are waited
+    // for.
+    struct StopLinks {
+        std::atomic<bool>& stop;
+        ~StopLinks() { stop = true; }
+    } stopLinks{stop};
     if (!o.serialLink.empty()) {
         if (!makeSerialLink(o.serialLink, master, slave, error)) {
             err << "ctrlsim: " << error << '\n';
@@ -257,10 +275,18 @@ int runServer(const Options& o, std::atomic<bool>& stop, std::ostream& out, std:
         }
         auto& l = links.emplace_back();
         l.fd = -1;
-        l.thread = std::thread([&, master] {
-            serve(master, false, state, o.faults, stop);
-            l.done = true;
-        });
+        if (!l.thread.start([&, master] {
+                serve(master, false, state, o.faults, stop);
+                l.done = true;
+            })) {
+            err << "ctrlsim: no thread for the serial link\n";
+            ::unlink(o.serialLink.c_str());
+            ::close(master);
+            ::close(slave);
+            ::close(tcp);
+            ::close(udp);
+            return 2;
+        }
     }
     out << "listening on " << shownTcp << '\n' << "discovery on " << shownUdp << std::endl;
     if (!o.serialLink.empty()) out << "serial link " << o.serialLink << std::endl;
@@ -276,7 +302,7 @@ int runServer(const Options& o, std::atomic<bool>& stop, std::ostream& out, std:
             if (c >= 0) {
                 for (auto it = links.begin(); it != links.end();) {
                     if (it->done && it->fd >= 0) {
-                        it->thread.join();
+                        endLink(*it, err);
                         ::close(it->fd);
                         it = links.erase(it);
                     } else {
@@ -291,17 +317,28 @@ int runServer(const Options& o, std::atomic<bool>& stop, std::ostream& out, std:
                 ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto& l = links.emplace_back();
                 l.fd = c;
-                l.thread = std::thread([&, c] {
+                const bool started = l.thread.start([&, c] {
+                    struct Done {
+                        LinkThread& l;
+                        int c;
+                        ~Done() {
+                            ::shutdown(c, SHUT_RDWR);
+                            l.done = true;
+                        }
+                    } done{l, c};
                     serve(c, true, state, o.faults, stop);
-                    ::shutdown(c, SHUT_RDWR);
-                    l.done = true;
                 });
+                if (!started) {
+                    // No thread to serve it: the connection is refused, as one over the limit.
+                    links.pop_back();
+                    ::close(c);
+                }
             }
         }
     }
     stop = true;
     for (auto& l : links) {
-        if (l.thread.joinable()) l.thread.join();
+        endLink(l, err);
         if (l.fd >= 0) ::close(l.fd);
     }
     ::close(tcp);

@@ -6,7 +6,7 @@
 // user-interface thread once run() has returned. A cancelled job's result is dropped instead.
 //
 // How a front end runs jobs: implement JobRunner::start() by calling job->run(job->progress) on a
-// worker thread (QtConcurrent, a QThread) and then, on the user-interface thread,
+// worker thread (a tasks::Thread) and then, on the user-interface thread,
 // job->complete(). Show job->description in status pane 0 and job->progress.percent() in a
 // progress dialog when the work takes longer than half a second; its Cancel button calls
 // job->progress.cancel(). While a job runs, CDezavaduvuApp::busy() is true and the command table

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "document/order.h"
 #include "document/pvn.h"
 #include "base/drawing_state.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 
@@ -400,21 +400,18 @@ public:
         if (count < detail::orderHelperItems) return;
         // Set before the helpers start: they read it too.
         threaded_ = true;
-        try {
-            chooser_ = std::thread([this] {
+        if (!chooser_.start([this] {
                 for (std::size_t k = 0; k < layers_.size(); ++k)
                     if (!choose(k)) return;
-            });
-            preparer_ = std::thread([this] {
+            })) {
+            // No second thread: each layer is ordered when it is placed.
+            threaded_ = false;
+            return;
+        }
+        if (!preparer_.start([this] {
                 for (std::size_t k = 0; k < layers_.size(); ++k)
                     if (!prepare(k, true)) return;
-            });
-        } catch (const std::system_error&) {
-            if (!chooser_.joinable()) {
-                // No second thread: each layer is ordered when it is placed.
-                threaded_ = false;
-                return;
-            }
+            })) {
             // No third: the chooser prepares each layer itself.
             std::lock_guard<std::mutex> lock(m_);
             alone_ = true;
@@ -427,8 +424,9 @@ public:
             stop_ = true;
             ready_.notify_all();
         }
-        if (preparer_.joinable()) preparer_.join();
-        if (chooser_.joinable()) chooser_.join();
+        // Their failures were kept for the placing thread (guarded()).
+        preparer_ = tasks::Thread();
+        chooser_ = tasks::Thread();
     }
     LayerOrders(const LayerOrders&) = delete;
     LayerOrders& operator=(const LayerOrders&) = delete;
@@ -604,7 +602,7 @@ private:
     std::size_t choosing_ = 0;  // layer the chooser is at
     std::exception_ptr error_;
     bool threaded_ = false;  // the layers are ordered by the helpers
-    std::thread chooser_, preparer_;
+    tasks::Thread chooser_, preparer_;
 };
 
 void placeDxfGroup(CDezavaduvuDoc& doc, GroupBuilder& builder, VectGroup& libGroup,

@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/workspace.h"
@@ -20,6 +18,7 @@
 #include "document/model.h"
 #include "document/pvn.h"
 #include "base/drawing_state.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 
@@ -339,12 +338,9 @@ bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::str
             if (!helper) return;
         }
     };
-    std::thread helper;
-    try {
-        helper = std::thread([&] { work(true); });
-    } catch (const std::system_error&) {
-        // No second thread: this one makes every piece.
-    }
+    // No second thread: this one makes every piece.
+    tasks::Thread helper;
+    helper.start([&] { work(true); });
     std::size_t next = 0;
     for (;;) {
         std::unique_ptr<Piece> p;
@@ -372,7 +368,7 @@ bool writePvnPieces(const CDezavaduvuDoc& doc, const std::function<bool(std::str
             work(false);
         }
     }
-    if (helper.joinable()) helper.join();
+    helper.join();
     if (outOfMemory) throw std::bad_alloc();
     return !bad && !failed;
 }

@@ -1,14 +1,11 @@
 #include "generate/bulk_split.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <numbers>
-#include <thread>
 
 #include "document/model.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 
@@ -70,77 +67,8 @@ bool isCurve(const Vect& v) {
     }
 }
 
-// Worker threads that run the items of one window together with the caller, each taking the
-// next item not yet taken.
-class CurveSplitter::Pool {
-public:
-    explicit Pool(int workers) {
-        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { loop(); });
-    }
-    ~Pool() {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
-    // Runs job(i) for every i below `count`; returns when all have run.
-    template <class Job>
-    void run(std::size_t count, Job& job) {
-        {
-            const std::lock_guard lock(mutex_);
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
-            job_ = [](void* j, std::size_t i) { (*static_cast<Job*>(j))(i); };
-            jobData_ = &job;
-            busy_ = threads_.size();
-            ++round_;
-        }
-        wake_.notify_all();
-        work();
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
-    }
-
-private:
-    void work() {
-        for (;;) {
-            const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count_) return;
-            job_(jobData_, i);
-        }
-    }
-
-    void loop() {
-        std::uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-            if (stop_) return;
-            seen = round_;
-            lock.unlock();
-            work();
-            lock.lock();
-            if (--busy_ == 0) done_.notify_one();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    bool stop_ = false;
-    std::uint64_t round_ = 0;
-    std::size_t busy_ = 0;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    void (*job_)(void*, std::size_t) = nullptr;
-    void* jobData_ = nullptr;
-};
-
 int CurveSplitter::defaultWorkers() {
-    return std::thread::hardware_concurrency() >= 2 ? 1 : 0;
+    return tasks::processors() >= 2 ? 1 : 0;
 }
 
 CurveSplitter::CurveSplitter(VectGroup* firstGroup, SettingsOf settingsOf, int workers)
@@ -198,8 +126,10 @@ void CurveSplitter::splitWindow(std::size_t count, bool parallel) {
         for (std::size_t i = 0; i < count; ++i) one(i);
         return;
     }
-    if (!pool_) pool_ = std::make_unique<Pool>(workers_);
-    pool_->run(count, one);
+    // The window's items are taken one by one by the workers and this thread. A worker the
+    // system would not give leaves its share to the others.
+    if (!pool_) pool_ = std::make_unique<tasks::Pool>(static_cast<unsigned>(workers_));
+    pool_->forEach(count, one);
 }
 
 CurveSplitter::Result CurveSplitter::take(const Vect& figure) {

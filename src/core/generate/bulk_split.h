@@ -13,6 +13,10 @@
 #include "cad/records.h"
 #include "generate/split.h"
 
+namespace pv::tasks {
+class Pool;
+}
+
 namespace pv {
 
 // Whether a figure is split by `SplitCurve`: circles, arcs, ellipses and elliptic arcs.
@@ -50,15 +54,13 @@ private:
         int status = -1;
         std::vector<SplitPiece> pieces;
     };
-    class Pool;
-
     void fill();
     const Vect* nextCurve();
     void splitWindow(std::size_t count, bool parallel);
 
     SettingsOf settingsOf_;
     int workers_;
-    std::unique_ptr<Pool> pool_;
+    std::unique_ptr<tasks::Pool> pool_;  // started at the first window split in parallel
     // The walk ahead.
     VectGroup* firstGroup_;
     VectGroup* group_;

@@ -12,6 +12,7 @@
 
 #include "cad/import.h"
 #include "items_decode.h"
+#include "platform/tasks/tasks.h"
 
 namespace {
 
@@ -890,6 +891,16 @@ TEST(DxfReader, ReadingInTwoHalvesGivesTheOnePassResult) {
         EXPECT_EQ(cad::detail::dxfTwoThreadReads - before, c.inTwo ? 1 : 0);
         EXPECT_NE(onePass, nullptr);
         EXPECT_EQ(dump(two, twoReport), dump(onePass, onePassReport));
+        {
+            // With no second thread to be had, the file is read in one pass.
+            const pv::tasks::ThreadLimit none(0);
+            const long long reads = cad::detail::dxfTwoThreadReads;
+            cad::ImportReport aloneReport;
+            VectGroup* alone = cad::readDxf(c.bytes, cad::ReadOptions{}, aloneReport);
+            EXPECT_EQ(cad::detail::dxfTwoThreadReads, reads);
+            EXPECT_EQ(dump(alone, aloneReport), dump(onePass, onePassReport));
+            Plotvane_DeleteChain(alone);
+        }
         Plotvane_DeleteChain(onePass);
         Plotvane_DeleteChain(two);
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "controller/sim_process.h"
+#include "platform/tasks/tasks.h"
 #include "support/fakes.h"
 
 using namespace controller;
@@ -198,7 +199,7 @@ TEST_F(Link, APollDuringATransferIsBusyNotLost) {
     open();
     auto block = ramp(1000, 1);
     std::atomic<int> rc{-100};
-    std::thread t([&] { rc = Tarn_FlashWritef(h, 3, 1000, block.data()); });
+    pv::tasks::Thread t([&] { rc = Tarn_FlashWritef(h, 3, 1000, block.data()); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     unsigned char s;
     EXPECT_EQ(RVC_GetState(h, &s), kBusy);
@@ -272,7 +273,7 @@ TEST_F(Link, AControllerKilledInTheMiddleOfATransferIsNoticedAndChangesNothing) 
     auto big = ramp(4000000, 1);  // 16 MB: several chunks, each answered slowly
     std::atomic<int> rc{-100};
     auto t0 = Clock::now();
-    std::thread t([&] { rc = Tarn_FlashWritef(h, 9, int(big.size()), big.data()); });
+    pv::tasks::Thread t([&] { rc = Tarn_FlashWritef(h, 9, int(big.size()), big.data()); });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     sim.kill();
     t.join();
@@ -292,7 +293,7 @@ TEST_F(Link, CloseFromAnotherThreadEndsACallInFlight) {
     auto data = ramp(10000, 1);
     std::atomic<int> rc{-100};
     auto t0 = Clock::now();
-    std::thread t([&] { rc = Tarn_FlashWritef(h, 1, 10000, data.data()); });
+    pv::tasks::Thread t([&] { rc = Tarn_FlashWritef(h, 1, 10000, data.data()); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Tarn_Close(h), kOk);
     t.join();

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "app/application.h"
 #include "base/drawing_state.h"
 #include "base/runstate.h"
@@ -15,6 +13,7 @@
 #include "document/import.h"
 #include "document/import_job.h"
 #include "generate/export.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 namespace {
@@ -40,7 +39,7 @@ public:
     }
     bool held = false;
     std::vector<std::shared_ptr<Job>> jobs;
-    std::vector<std::thread> threads;
+    std::vector<tasks::Thread> threads;
 
 private:
     void launch(const std::shared_ptr<Job>& job) {

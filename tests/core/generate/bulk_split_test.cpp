@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "cad/records.h"
 #include "document/model.h"
 #include "generate/split.h"
+#include "platform/tasks/tasks.h"
 
 namespace pv {
 namespace {
@@ -153,6 +155,7 @@ TEST(CurveSplitter, SplitAheadEqualsTheSplitOfEachFigureInTurn) {
         const char* what;
         SplitSettings st;
         int workers;
+        int threadsToBeHad = -1;  // negative: as many as asked for
     } cases[] = {
         {"fine, two threads", settings(0.001f, true, true), 1},
         {"fine, caller alone", settings(0.001f, true, true), 0},
@@ -160,9 +163,13 @@ TEST(CurveSplitter, SplitAheadEqualsTheSplitOfEachFigureInTurn) {
         {"zero precision means 0.01", settings(0, true, true), 1},
         {"circles only", settings(0.01f, true, false), 1},
         {"nothing split", settings(0.01f, false, false), 1},
+        {"no worker to be had", settings(0.001f, true, true), 1, 0},
+        {"one worker of two to be had", settings(0.001f, true, true), 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::optional<tasks::ThreadLimit> limit;
+        if (c.threadsToBeHad >= 0) limit.emplace(c.threadsToBeHad);
         expectSameAsOneByOne(d, c.st, c.workers, walk);
     }
 }

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/import/items.h"
 #include "document/model.h"
 #include "document/pvn.h"
+#include "platform/tasks/tasks.h"
 #include "support/fakes.h"
 
 namespace pv {
@@ -698,7 +701,8 @@ namespace {
 // A large DXF import has its nearest-neighbour order worked out on a second thread while the
 // figures are placed. Layers of every kind of figure, with touching chains, shared start points
 // and items that cannot be placed, come out the same as when the order is worked out in turn:
-// records, text, messages and the order's state for a following import.
+// records, text, messages and the order's state for a following import. So it does when the
+// system gives fewer threads than asked for: the chooser alone, or none.
 TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
     auto items = [] {
         std::vector<std::vector<Vect*>> layers(3);
@@ -756,12 +760,21 @@ TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
     for (ImportKind kind : {ImportKind::Dxf, ImportKind::Svg}) {
         for (bool final : {false, true}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (final ? " final" : ""));
-            std::vector<double> fields[2];
-            std::string text[2];
-            std::vector<std::string> messages[2];
-            std::vector<double> state[2];
-            for (int threaded : {0, 1}) {
-                detail::orderHelperItems = threaded ? 1 : std::size_t(-1);
+            // In turn; on the helpers; with only one thread to be had; with none.
+            struct Run {
+                bool threaded;
+                int threadsToBeHad;  // negative: as many as asked for
+            } runs[] = {{false, -1}, {true, -1}, {true, 1}, {true, 0}};
+            constexpr std::size_t kRuns = std::size(runs);
+            std::vector<double> fields[kRuns];
+            std::string text[kRuns];
+            std::vector<std::string> messages[kRuns];
+            std::vector<double> state[kRuns];
+            for (std::size_t threaded = 0; threaded < kRuns; ++threaded) {
+                const Run& run = runs[threaded];
+                detail::orderHelperItems = run.threaded ? 1 : std::size_t(-1);
+                std::optional<tasks::ThreadLimit> limit;
+                if (run.threadsToBeHad >= 0) limit.emplace(run.threadsToBeHad);
                 Workspace ws;
                 ws.settings.chinese = false;
                 CDezavaduvuDoc doc(ws);
@@ -784,10 +797,13 @@ TEST(LayerOrderThread, SameDrawingAsOrderedInTurn) {
             }
             EXPECT_GT(fields[0].size(), 30000u);
             EXPECT_EQ(messages[0].size(), 12u);  // four items a layer cannot be placed
-            EXPECT_EQ(fields[1], fields[0]);
-            EXPECT_EQ(text[1], text[0]);
-            EXPECT_EQ(messages[1], messages[0]);
-            EXPECT_EQ(state[1], state[0]);
+            for (std::size_t i = 1; i < kRuns; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(fields[i], fields[0]);
+                EXPECT_EQ(text[i], text[0]);
+                EXPECT_EQ(messages[i], messages[0]);
+                EXPECT_EQ(state[i], state[0]);
+            }
         }
     }
 }
