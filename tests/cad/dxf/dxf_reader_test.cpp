@@ -592,6 +592,61 @@ TEST(DxfReader, LayersInOrderOfFirstUseAndSkippedEntitiesCounted) {
     EXPECT_TRUE(r.report.error.empty());
 }
 
+// Every kind reads its own codes and leaves the shared ones (layer, paper space, visibility) to
+// the one place that reads them for all kinds, wherever they stand among the kind's own codes.
+TEST(DxfReader, SharedCodesApplyToEveryKind) {
+    struct Kind {
+        const char* name;
+        Tags own;                // what makes the entity draw something
+        std::string after = "";  // what follows the entity (a POLYLINE's vertices)
+    };
+    Tags spline = {{70, "8"}, {71, "3"}};  // cubic, clamped knots, four control points
+    for (int i = 0; i < 8; ++i) spline.push_back({40, i < 4 ? "0" : "1"});
+    for (int x : {0, 1, 4, 5}) spline.insert(spline.end(), {{10, std::to_string(x)}, {20, "3"}});
+    const std::vector<Kind> kinds = {
+        {"LINE", {{10, "0"}, {20, "0"}, {11, "5"}, {21, "1"}}},
+        {"CIRCLE", {{10, "0"}, {20, "0"}, {40, "2"}}},
+        {"ARC", {{10, "0"}, {20, "0"}, {40, "2"}, {50, "0"}, {51, "90"}}},
+        {"ELLIPSE",
+         {{10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "3"}}},
+        {"LWPOLYLINE", {{90, "2"}, {10, "0"}, {20, "0"}, {42, "0.5"}, {10, "5"}, {20, "5"}}},
+        {"POLYLINE",
+         {{66, "1"}, {70, "0"}},
+         ent("VERTEX", {{10, "0"}, {20, "0"}}) + ent("VERTEX", {{10, "5"}, {20, "5"}}) +
+             ent("SEQEND", {})},
+        {"SPLINE", spline},
+        {"INSERT", {{2, "B"}, {10, "3"}, {20, "3"}}},
+    };
+    const std::string blocks = block("B", 0, 0, ent("LINE", {{8, "0"}, {11, "1"}, {21, "1"}}));
+    for (const Kind& k : kinds) {
+        for (bool first : {true, false}) {
+            auto with = [&](const Tags& shared) {
+                Tags t = first ? shared : k.own;
+                t.insert(t.end(), (first ? k.own : shared).begin(), (first ? k.own : shared).end());
+                return dxf(ent(k.name, t) + k.after, blocks);
+            };
+            SCOPED_TRACE(std::string(k.name) + (first ? ", shared codes first" : ", shared last"));
+            {
+                Read r;
+                read(r, with({{8, "Kept"}, {210, "0"}, {220, "0"}, {230, "1"}}));
+                EXPECT_EQ(r.report.groupNames, (std::vector<std::string>{"Kept"}));
+                ASSERT_EQ(r.layers.size(), 1u);
+                EXPECT_FALSE(r.layers[0].items.empty());
+                EXPECT_FALSE(r.report.anySkipped());
+            }
+            for (const auto& [code, why] :
+                 {std::pair{67, "paper space"}, std::pair{60, "invisible"}}) {
+                Read r;
+                read(r, with({{8, "Gone"}, {code, "1"}}));
+                EXPECT_EQ(r.groups, nullptr) << why;
+                ASSERT_EQ(r.report.skipped.size(), 1u) << why;
+                EXPECT_EQ(r.report.skipped[0].kind, why);
+                EXPECT_EQ(r.report.skipped[0].count, 1);
+            }
+        }
+    }
+}
+
 TEST(DxfReader, LayerNamesInTheDrawingsCodePage) {
     std::string header = "  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_936\n";
     std::string ents = ent("LINE", {{8,
