@@ -42,20 +42,6 @@ QString fixture(const char* name) {
     return QStringLiteral(PLOTVANE_SOURCE_DIR "/examples/") + name;
 }
 
-// Drops `path` on the window as a file manager does.
-void dropFile(MainWindow& w, const QString& path) {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    const QPoint at = w.drawingView()->geometry().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &drop);
-    QVERIFY(drop.isAccepted());
-    QCoreApplication::processEvents();  // the open runs once the drop is over
-}
-
 // Waits until the work started by a command has been adopted.
 bool settled(MainWindow& w) {
     for (int i = 0; i < 600 && w.app().busy(); ++i) QTest::qWait(50);
@@ -227,7 +213,7 @@ private slots:
     // when opened.
     void dragAndDrop() {
         start(false);
-        dropFile(*w, fixture("sample.dxf"));
+        uitest::dropFile(*w, fixture("sample.dxf"));
         QVERIFY(settled(*w));
         DrawingState& drawing = ws().drawing;
         QVERIFY(ws().import.groupCount > 0);
@@ -238,7 +224,7 @@ private slots:
         QTemporaryDir dir;
         const QString copy = dir.filePath(QStringLiteral("drop.pvn"));
         QVERIFY(QFile::copy(fixture("sample.pvn"), copy));
-        dropFile(*w, copy);
+        uitest::dropFile(*w, copy);
         QCOMPARE(drawing.sourceKind, std::string("pvn"));
         QCOMPARE(w->windowTitle(), QStringLiteral("drop.pvn - Plotvane"));
         QVERIFY(w->action(kCmdRecentFirst)->text().contains(QStringLiteral("drop.pvn")));

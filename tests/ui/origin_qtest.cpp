@@ -29,20 +29,6 @@ bool settled(MainWindow& w) {
     return !w.app().busy();
 }
 
-// Drops `path` on the window as a file manager does.
-void dropFile(MainWindow& w, const QString& path) {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    const QPoint at = w.drawingView()->geometry().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &drop);
-    QVERIFY(drop.isAccepted());
-    QCoreApplication::processEvents();  // the open runs once the drop is over
-}
-
 // The import command with the file chosen in its dialog.
 void importThroughTheMenu(MainWindow& w, const QString& path) {
     const bool seen = uitest::whileModal<QFileDialog>([&] { w.runCommand(kCmdImport); },
@@ -113,7 +99,7 @@ private slots:
         QVERIFY(settled(w));
         w.runCommand(kCmdEnglish);
         if (r.arrival == Arrival::Menu) importThroughTheMenu(w, file);
-        if (r.arrival == Arrival::Drop) dropFile(w, file);
+        if (r.arrival == Arrival::Drop) uitest::dropFile(w, file);
         QVERIFY(settled(w));
         QTest::qWait(50);
         QVERIFY(w.runCommand(kCmdOriginCorner));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,8 @@
 #include "base/settings.h"
 #include "base/texts.h"
 #include "base/workspace.h"
+#include "drawing_view.h"
+#include "main_window.h"
 #include "qt_ui.h"
 
 namespace pv::uitest {
@@ -138,6 +141,20 @@ bool whileModal(const std::function<void()>& start, const std::function<void(T&)
     QTimer::singleShot(20, poll);
     start();
     return seen;
+}
+
+// Drops `path` on the window as a file manager does.
+inline void dropFile(ui::MainWindow& w, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = w.drawingView()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &drop);
+    QVERIFY(drop.isAccepted());
+    QCoreApplication::processEvents();  // the open runs once the drop is over
 }
 
 }  // namespace pv::uitest
